@@ -1,0 +1,169 @@
+// QX music library: the public interface.
+//
+// A host creates one engine with qxCreateEngine(), lists the PCM output devices with QueryPCMDevice(),
+// creates one module player per module with CreatePlayer() and drives it through the cBasePlayer
+// operations. This header is the only door into the library; hosts include nothing else of it.
+//
+// The order of the virtual operations below is the slot order and part of the interface: keep it.
+#ifndef QX_H
+#define QX_H
+
+#include <cstdint>
+
+#define QX_API __attribute__((visibility("default")))
+
+// Engine error codes: 0 success, 1..16 failures. Library operations return them and the player's Load
+// keeps its final result for GetMyLastError().
+enum QxError : int {
+  QX_OK = 0,
+  QX_ERR_NO_MEMORY = 1,          // memory allocation failed
+  QX_ERR_FILE_NOT_FOUND = 2,     // module file cannot be opened
+  QX_ERR_BAD_FORMAT = 3,         // output device rejected the wave format
+  QX_ERR_UNKNOWN_MODULE = 4,     // no loader accepted the file
+  QX_ERR_SYSTEM = 5,             // (program side) failure without a more specific code
+  QX_ERR_NOT_LOADED = 6,         // (program side) no player for a stop or unload request
+  QX_ERR_STILL_LOADED = 7,       // (program side) a player exists when a new module is opened
+  QX_ERR_CORRUPT = 8,            // a loader found the file damaged
+  QX_ERR_DEVICE_IN_USE = 9,      // output device allocated by another client
+  QX_ERR_DEVICE_OPEN = 10,       // output device refused to open for another reason
+  QX_ERR_MIXER_INIT = 11,        // the mixer failed to initialise at device open
+  QX_ERR_VERSION = 12,           // a loader does not support the file's format version
+  QX_ERR_STRUCT = 13,            // a loader found an inconsistent structure
+  QX_ERR_TOO_MANY_SAMPLES = 14,  // the mixer has no free sample slot
+  QX_ERR_CREATE_FILE = 15,       // (program side) an output file cannot be created
+  QX_ERR_SAMPLE_LOAD = 16,       // a loader's sample reader failed
+};
+
+#pragma pack(push, 1)
+// Echo setting: amplification in dB (-36..+12), then up to ten taps of delay (1/10000 s, 1..9999;
+// 0 ends the list) and feedback (-64..64). 42 bytes, little-endian.
+struct REVERBVALUES {
+  int16_t amplify;
+  struct {
+    int16_t delay, feedback;
+  } echo[10];
+};
+#pragma pack(pop)
+static_assert(sizeof(REVERBVALUES) == 42, "REVERBVALUES is a 42-byte record");
+
+// Module information filled by cPlrMod::GetInfo. The texts stay owned by the player until it unloads.
+struct MODINFO {
+  uint16_t samples, instruments, patterns, orders, channels;
+  const char* title;
+  const char* message;
+  const char* trackerName;
+  char formatName[80];
+  char loaderName[80];
+};
+
+// A module player. Delete() destroys it (there is no virtual destructor); unload first.
+class QX_API cBasePlayer {
+public:
+  cBasePlayer();
+  cBasePlayer(const cBasePlayer&);
+  cBasePlayer& operator=(const cBasePlayer&);
+  virtual int Load(const char* fileName, const void* memory, uint32_t size) = 0;  // 0
+  virtual void Unload() = 0;                                                       // 1
+  virtual void Play() = 0;                                                         // 2
+  virtual void Pause(int paused) = 0;                                              // 3
+  virtual void Stop() = 0;                                                         // 4
+  virtual void SetSeparation(int32_t value) = 0;                                   // 5
+  virtual void SetBalance(int32_t value) = 0;                                      // 6: -64..64
+  virtual void SetVolume(int32_t value) = 0;                                       // 7: 0..64
+  virtual void NextOrder() = 0;                                                    // 8
+  virtual void PrevOrder() = 0;                                                    // 9
+  virtual void GetProgress(uint32_t* percent) = 0;                                 // 10
+  virtual void Reserved11() = 0;                                                   // 11
+  virtual void GetPosition(uint32_t* order, uint32_t* row) = 0;                    // 12
+  virtual void SetOrder(int32_t order) = 0;                                        // 13
+  virtual void GetTime(uint32_t* minutes, uint32_t* seconds, uint32_t* milliseconds) = 0;  // 14
+  virtual void Reserved15() = 0;                                                   // 15
+  virtual void GetTotalTime(uint32_t* milliseconds) = 0;                           // 16
+  virtual void Tick() = 0;                                                         // 17
+  virtual void Delete() = 0;                                                       // 18
+  virtual void SetOptions(uint32_t a, uint32_t b) = 0;                             // 19
+  virtual uint16_t GetActiveVoices() = 0;                                          // 20
+  uint32_t copied;  // carried by copies, not otherwise used
+  uint32_t tempo;   // current tempo in BPM, rewritten by every tick; the mixer reads it
+protected:
+  ~cBasePlayer() = default;
+};
+
+// A PCM output device with its mixer. The engine owns its devices.
+class QX_API cBasePCMDev {
+public:
+  cBasePCMDev();
+  cBasePCMDev(const cBasePCMDev&);
+  cBasePCMDev& operator=(const cBasePCMDev&);
+  virtual int Detect() = 0;                                                        // 0
+  virtual int Open() = 0;                                                          // 1
+  virtual void Close() = 0;                                                        // 2
+  virtual void Flush() = 0;                                                        // 3
+  virtual uint64_t GetPosition() = 0;                                              // 4
+  virtual void Configure(uint64_t options, const REVERBVALUES* echo) = 0;          // 5
+  virtual int16_t LoadSample(void* data, uint32_t length, uint32_t loopStart, uint32_t loopEnd,
+                             uint16_t flags) = 0;                                  // 6
+  virtual void FreeSample(int16_t handle) = 0;                                     // 7
+  virtual void* GetSampleData(int16_t handle) = 0;                                 // 8
+  virtual void ClearVoice(uint8_t voice) = 0;                                      // 9
+  virtual void SetVoiceVolume(uint8_t voice, uint8_t volume) = 0;                  // 10
+  virtual void SetVoiceFrequency(uint8_t voice, uint32_t hz) = 0;                  // 11
+  virtual void SetVoicePan(uint8_t voice, uint8_t pan) = 0;                        // 12
+  virtual void StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
+                          uint32_t loopStart, uint32_t loopEnd, uint16_t flags) = 0;  // 13
+  virtual int IsVoiceActive(uint8_t voice) = 0;                                    // 14
+  virtual void Start() = 0;                                                        // 15
+  virtual void Pause(int paused) = 0;                                              // 16
+  virtual void Stop() = 0;                                                         // 17
+  virtual int AddTickClient(cBasePlayer* client) = 0;                              // 18
+  virtual void RemoveTickClient(cBasePlayer* client) = 0;                          // 19
+  virtual void SetSeparation(int32_t value) = 0;                                   // 20
+  virtual void SetBalance(int32_t value) = 0;                                      // 21
+  virtual void SetMasterVolume(int32_t value) = 0;                                 // 22
+  const char* name;
+  const char* description;
+  uint32_t caps;
+protected:
+  ~cBasePCMDev() = default;
+};
+
+// The module player: the only kind of player the engine creates (type 0). Besides the cBasePlayer
+// operations it offers the module information and the sound effects.
+class QX_API cPlrMod : public cBasePlayer {
+public:
+  // Fills info from the loaded module and computes the song length (call once after a good Load).
+  void GetInfo(MODINFO* info);
+
+  // Sound effects: a library-wide table of mono RIFF WAVE samples played over the music.
+  void FXInit();                                                          // empties the table
+  uint32_t FXLoad(const char* fileName, const void* memory, uint32_t size);  // entry 1..255, 0 = failed
+  uint32_t FXPlay(uint32_t entry, uint32_t unused);                       // starts it on a free voice
+  void FXStop(uint32_t entry, uint32_t unused);                           // no operation
+  void FXFree(uint32_t entry);                                            // releases the entry
+
+protected:
+  cPlrMod() = default;
+  ~cPlrMod() = default;
+};
+
+struct QX_API cQXEngine {
+  cBasePCMDev* devices[16];
+  cBasePlayer* players[16];
+
+  cQXEngine();
+  ~cQXEngine();
+  cQXEngine(const cQXEngine&);             // copies both tables; the copy owns no device
+  cQXEngine& operator=(const cQXEngine&);  // copies both tables
+  void Destroy();
+  void QueryPCMDevice(uint32_t index, uint32_t* caps, char* name, char* description);
+  cBasePlayer* CreatePlayer(uint32_t type, uint32_t device, int64_t parameter, void* data);
+
+private:
+  cBasePCMDev* ownDevice_;  // the wave-output device this engine made; released with the engine
+};
+
+QX_API cQXEngine* qxCreateEngine();
+QX_API int GetMyLastError();
+QX_API void DPRINT();
+
+#endif

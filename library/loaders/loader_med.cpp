@@ -1,0 +1,6 @@
+#include "loaders/loader_table.h"
+
+// Not built yet: the slot stays empty.
+std::unique_ptr<ModLoader> MakeLoaderMED(MODDATA*) {
+  return nullptr;
+}

@@ -1,0 +1,96 @@
+#include "loaders/loader_table.h"
+
+#include <cstring>
+
+#include "engine/debug.h"
+
+LoaderTable MakeLoaderTable(MODDATA* module) {
+  return LoaderTable{MakeLoaderFNK(module), MakeLoader669(module), MakeLoaderULT(module),
+                     MakeLoaderFAR(module), MakeLoaderMED(module), MakeLoaderSTM(module),
+                     MakeLoaderMTM(module), MakeLoaderMOD(module), MakeLoaderS3M(module),
+                     MakeLoaderXM(module),  MakeLoaderIT(module),  MakeLoaderMDL(module)};
+}
+
+int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen) {
+  *chosen = nullptr;
+  ModLoader* loader = nullptr;
+  for (const auto& slot : loaders) {
+    if (!slot) continue;
+    ImageRewind();
+    if (slot->Identify() == 0) {
+      loader = slot.get();
+      break;
+    }
+  }
+  if (loader == nullptr) return QX_ERR_UNKNOWN_MODULE;
+  DebugTrace("C");
+  if (TrackWriterInit() != 0) {
+    TrackWriterFree();
+    return QX_ERR_NO_MEMORY;
+  }
+  int result = loader->Prepare();
+  if (result == 0) {
+    ImageRewind();
+    result = loader->Load();
+  }
+  loader->Release();
+  TrackWriterFree();
+  if (result == 0) *chosen = loader;
+  return result;
+}
+
+namespace {
+
+// Raw sample data must lie in the image: a sample reaching past the end (a truncated file) is cut to
+// the frames that are there, with its loop kept inside. Packed samples are bounded by their loader.
+void FitRawSample(MODSAMPLE& smp) {
+  if (smp.flags & SMP_PACKING) return;
+  int64_t at = smp.fileOffset != 0 ? int64_t{smp.fileOffset} : ImageTell();
+  int64_t bytes = at >= 0 && at < ImageSize() ? ImageSize() - at : 0;
+  uint32_t width = (smp.flags & SMP_16BIT) ? 2 : 1;
+  auto frames = static_cast<uint64_t>(bytes / width);
+  if (smp.length <= frames) return;
+  DebugTrace("sample cut from %u to %u frames", smp.length, static_cast<uint32_t>(frames));
+  smp.length = static_cast<uint32_t>(frames);
+  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
+  if (smp.loopStart >= smp.loopEnd) {
+    smp.loopStart = smp.loopEnd = 0;
+    smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
+  }
+}
+
+}  // namespace
+
+int ReadSamples(ModLoader& loader, MODDATA& module, cBasePCMDev& device) {
+  DebugTrace("D");
+  for (uint16_t s = 0; s < module.numSamples; ++s) {
+    MODSAMPLE& smp = module.samples[s];
+    if (smp.length == 0) continue;
+    FitRawSample(smp);
+    if (smp.length == 0) continue;
+    uint32_t width = (smp.flags & SMP_16BIT) ? 2 : 1;
+    size_t bytes = (size_t{smp.length} + 64) * width;
+    void* buffer = MemAlloc(bytes);
+    if (buffer == nullptr) return QX_ERR_NO_MEMORY;
+    std::memset(buffer, 0, bytes);
+    int how = loader.ReadSampleData(buffer, smp.flags, smp.length, smp.fileOffset);
+    if (how < 0) {
+      MemFree(buffer);
+      return QX_ERR_SAMPLE_LOAD;
+    }
+    if (how == 1) {
+      if (smp.fileOffset != 0) ImageSeek(smp.fileOffset, 0);
+      auto* words = static_cast<uint16_t*>(buffer);
+      if (width == 1)
+        ReadBytes(buffer, smp.length);
+      else if (smp.flags & SMP_BIGENDIAN)
+        ReadU16BEArray(words, smp.length);
+      else
+        ReadU16LEArray(words, smp.length);
+    }
+    smp.handle = device.LoadSample(buffer, smp.length, smp.loopStart, smp.loopEnd, smp.flags);
+    MemFree(buffer);
+    if (smp.handle < 0) return QX_ERR_TOO_MANY_SAMPLES;
+  }
+  return QX_OK;
+}

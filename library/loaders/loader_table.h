@@ -1,0 +1,36 @@
+// The loader table in detection order, and the load protocol between player and loaders.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "loaders/mod_loader.h"
+
+constexpr int kLoaderSlots = 21;
+using LoaderTable = std::array<std::unique_ptr<ModLoader>, kLoaderSlots>;
+
+// One factory per format, each defined in its loader's unit; a format not built yet yields null.
+std::unique_ptr<ModLoader> MakeLoaderFNK(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoader669(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderULT(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderFAR(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderMED(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderSTM(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderMTM(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderMOD(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderS3M(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderXM(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderIT(MODDATA* module);
+std::unique_ptr<ModLoader> MakeLoaderMDL(MODDATA* module);
+
+// Slots 0..11 in detection order: FNK, 669, ULT, FAR, MED, STM, MTM, MOD, S3M, XM, IT, MDL; 12..20 empty.
+LoaderTable MakeLoaderTable(MODDATA* module);
+
+// Offers the image to the loaders in table order and lets the first that identifies it fill the module
+// (which the caller has preset). Returns 0 with *chosen set, 4 when no loader accepts the file, or the
+// code of the failing step. The track writer and the loader's work buffers are released on every path.
+int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen);
+
+// Reads every non-empty sample's data (through the loader's hook or the generic read) and uploads it
+// with device.LoadSample, storing the handles. Returns 0, 1 (memory), 16 (sample reader) or 14 (mixer).
+int ReadSamples(ModLoader& loader, MODDATA& module, cBasePCMDev& device);

@@ -1,0 +1,66 @@
+// Track command codes and their parameter counts.
+#pragma once
+
+#include <cstdint>
+
+enum : uint8_t {
+  CMD_NOTE = 1,               // note 0..119 (48 = middle C)
+  CMD_INSTR = 2,              // instrument index from 0
+  CMD_ARPEGGIO = 3,           // xy: semitone offsets
+  CMD_PORTA_UP = 4,           // speed (0 = last)
+  CMD_PORTA_DOWN = 5,         // speed (0 = last)
+  CMD_TONE_PORTA = 6,         // speed (0 = last)
+  CMD_VIBRATO = 7,            // x speed, y depth
+  CMD_TONE_PORTA_VOL = 8,     // volume slide xy; portamento continues
+  CMD_VIBRATO_VOL = 9,        // volume slide xy; vibrato continues
+  CMD_TREMOLO = 10,           // x speed, y depth
+  CMD_SET_PAN = 11,           // panning 0..255
+  CMD_OFFSET = 12,            // sample offset in units of 256 frames (0 = last)
+  CMD_VOL_SLIDE = 13,         // x up, y down
+  CMD_JUMP = 14,              // order position
+  CMD_SET_VOL = 15,           // volume 0..64
+  CMD_BREAK = 16,             // row as two decimal digits xy
+  CMD_EXTENDED = 17,          // x sub-command, y value
+  CMD_SPEED_TEMPO = 18,       // below 32 speed, else tempo
+  CMD_SPEED = 19,             // ticks per row
+  CMD_VOL_SLIDE_FINE = 20,    // xy with fine forms
+  CMD_PORTA_DOWN_FINE = 21,   // speed with fine (Fx) and extra-fine (Ex) forms
+  CMD_PORTA_UP_FINE = 22,     // as 21, upward
+  CMD_TREMOR = 23,            // x on ticks - 1, y off ticks - 1
+  CMD_RETRIG = 24,            // x volume change, y interval
+  CMD_TEMPO = 25,             // tempo
+  CMD_VOL_SLIDE_MEM = 26,     // x up or y down, 0 = last
+  CMD_PAN_SLIDE = 27,         // x right, y left, 0 = last
+  CMD_SURROUND = 28,          // no parameter
+  CMD_KEY_OFF = 29,           // no parameter
+  CMD_NOTE_CUT = 30,          // no parameter
+  CMD_GVOL_SLIDE = 31,        // x up, y down, 0 = last
+  CMD_SET_GVOL = 32,          // global volume 0..128
+  CMD_SAMPLE_RETRIG = 33,     // no parameter, no effect
+  CMD_XFINE_PORTA_UP = 34,    // amount (0 = last)
+  CMD_XFINE_PORTA_DOWN = 35,  // amount (0 = last)
+  CMD_SPECIAL = 36,           // x sub-command, y value
+  CMD_TONE_PORTA_CONT = 37,   // speed (0 = last); second form of 6
+  CMD_CHAN_VOL = 38,          // channel volume 0..64
+  CMD_VIBRATO_FINE = 39,      // x speed, y depth
+  CMD_TREMOR_MEM = 40,        // x on ticks, y off ticks, 0 = last
+  CMD_CHAN_VOL_SLIDE = 41,    // xy with fine forms, 0 = last
+  CMD_GVOL_SLIDE_FINE = 42,   // xy with fine forms, 0 = last
+  CMD_PAN_SLIDE_FINE = 43,    // xy with fine forms, 0 = last
+  CMD_VOL_UP = 44,            // volume-column slide up, 0 = last
+  CMD_VOL_DOWN = 45,          // volume-column slide down, 0 = last
+};
+
+constexpr int kLastCommand = 45;
+
+// Per command code 0..45: bits 0-3 the parameter bytes, bit 4 marks a tone-portamento command.
+constexpr uint16_t kCmdToneMarker = 0x10;
+extern const uint16_t cmdParamInfo[kLastCommand + 1];
+
+// Parameter bytes of a command code (0 for codes beyond the table).
+inline int CommandParams(uint8_t code) {
+  return code <= kLastCommand ? (cmdParamInfo[code] & 0x0F) : 0;
+}
+inline bool CommandIsTonePorta(uint8_t code) {
+  return code <= kLastCommand && (cmdParamInfo[code] & kCmdToneMarker) != 0;
+}
