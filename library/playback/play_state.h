@@ -1,0 +1,65 @@
+// Everything a tick works on: the module, the device, the sequencer and the channel records.
+// The sequencer (sequencer.cpp), the command handlers (effects, notes) and the voice update all
+// operate on one PlayState owned by the player.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/moddata.h"
+#include "playback/chanrec.h"
+#include "qx.h"
+
+constexpr int kVoices = 64;
+
+struct SequencerState {
+  uint16_t tick;             // tick within the row; 0xFFFF: next Tick runs tick 0 without advancing
+  uint16_t speed;            // ticks per row
+  uint8_t tempo;             // BPM
+  int16_t row;
+  int16_t order;             // index into orders
+  uint16_t patternRowCount;  // rows of the pattern being played
+  uint16_t breakRow;         // row at which the next order starts
+  uint16_t orderStep;        // 0 none, 2 enter the current order at breakRow, 3 next order at breakRow
+  uint8_t pendingDelay;      // pattern delay: requested repetitions + 1
+  uint8_t delayCount;        // running count
+  uint16_t loopStartRow;
+  uint16_t loopCount;
+  int16_t pendingRow;        // row to continue from after the current row (-1 none)
+  int32_t startCountdown;    // ticks to skip before playback starts; -1 = finished
+  bool visited[kMaxOrders];  // order positions entered since the start or the last wrap
+  bool songEnd;              // a position jump went to a visited order
+  int16_t globalVolume;      // 0..128
+  uint8_t masterVolume;      // 128
+};
+
+struct PlayOptions {
+  bool repeatSong = true;
+  bool useRestart = true;
+  bool restartCheck = true;
+  bool ghostVoices = false;
+  bool countDown = false;
+};
+
+struct PlayState {
+  MODDATA* module = nullptr;
+  cBasePCMDev* device = nullptr;
+  SequencerState seq{};
+  PlayOptions options;
+  int numChannels = 0;                   // pattern channels
+  int numVoices = kVoices;
+  CHANREC* records = nullptr;            // numChannels channel records, then kVoices background records
+  std::array<CHANREC*, kVoices> voiceOwner{};  // record owning each voice, or null
+  CHANREC* current = nullptr;            // record of the channel being processed
+  CHANREC scratch{};                     // the current record as it was before this tick's commands
+  bool outOfVoicesReported = false;
+  uint32_t randomState = 1;              // per-player generator of the random waveform
+
+  CHANREC* ChannelRecord(int c) { return records + c; }
+  CHANREC* BackgroundRecord(int i) { return records + numChannels + i; }
+  int NumRecords() const { return numChannels + kVoices; }
+};
+
+// One handler per track command code; each receives the command's parameter byte.
+using CommandHandler = void (*)(PlayState& s, uint8_t param);
+extern const CommandHandler commandHandlers[46];

@@ -1,0 +1,12 @@
+// Voices: allocation and release, record reset, and the per-tick voice update.
+#pragma once
+
+#include "playback/play_state.h"
+
+// Empties every record (channel records get voice -1, pan 128, their channel number; background
+// records are freed and their voices silenced).
+void ResetRecords(PlayState& s);
+// Frees the record's voice (a background record is emptied entirely).
+void ReleaseVoice(PlayState& s, CHANREC& r);
+// Sends the record's volume, panning and frequency to its voice (step 6 of the tick).
+void UpdateVoice(PlayState& s, CHANREC& r);
