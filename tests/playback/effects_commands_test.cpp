@@ -17,7 +17,7 @@ class EffectsTest : public ::testing::Test {
     h.Start();
   }
   // Note 48 of instrument 0, sounding at period 1712 and volume 64.
-  void StartNote() { h.PlayRow({{Instr(0), Note(48)}}); }
+  void StartNote() { h.PlayRow({{InstrCmd(0), NoteCmd(48)}}); }
   Ticks Volumes(const ChannelRow& row) {
     return h.Watch({row}, [&] { return int{h.Channel(0).volume}; });
   }
@@ -28,7 +28,7 @@ class EffectsTest : public ::testing::Test {
 };
 
 TEST_F(EffectsTest, ArpeggioCyclesNoteThirdFifth) {
-  EXPECT_EQ(Periods({Instr(0), Note(48), {CMD_ARPEGGIO, 0x37}}),
+  EXPECT_EQ(Periods({InstrCmd(0), NoteCmd(48), {CMD_ARPEGGIO, 0x37}}),
             (Ticks{1712, 1440, 1140, 1712, 1440, 1140}));
   int first = h.logTick - 6;
   EXPECT_EQ(h.Series(Op::SetFrequency, 0, first, 3),
@@ -41,7 +41,7 @@ TEST_F(EffectsTest, ArpeggioZeroDoesNothing) {
 }
 
 TEST_F(EffectsTest, PortamentoSlidesOnLaterTicksWithSharedMemory) {
-  EXPECT_EQ(Periods({Instr(0), Note(48), {CMD_PORTA_UP, 0x02}}),
+  EXPECT_EQ(Periods({InstrCmd(0), NoteCmd(48), {CMD_PORTA_UP, 0x02}}),
             (Ticks{1712, 1704, 1696, 1688, 1680, 1672}));
   EXPECT_EQ(Periods({{CMD_PORTA_DOWN, 0}}), (Ticks{1672, 1680, 1688, 1696, 1704, 1712}));
 }
@@ -180,7 +180,7 @@ TEST_F(EffectsTest, VolumeSlideMemoryIsSharedAcrossFamilies) {
 }
 
 TEST_F(EffectsTest, RetriggerRestartsTheVoiceEveryInterval) {
-  h.PlayRow({{Instr(0), Note(48), {CMD_RETRIG, 0x03}}});
+  h.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_RETRIG, 0x03}}});
   std::vector<int> starts;
   for (const auto& c : h.device.Calls(Op::StartVoice)) starts.push_back(c.tick);
   EXPECT_EQ(starts, (std::vector<int>{0, 3}));
@@ -247,7 +247,7 @@ TEST_F(EffectsTest, PanningCommands) {
 }
 
 TEST_F(EffectsTest, SurroundOnAndOff) {
-  h.PlayRow({{{CMD_SURROUND}, Instr(0), Note(48)}});
+  h.PlayRow({{{CMD_SURROUND}, InstrCmd(0), NoteCmd(48)}});
   EXPECT_EQ(h.device.Calls(Op::StartVoice).back().flags & MIX_SURROUND, MIX_SURROUND);
   h.PlayRow({{{CMD_SET_PAN, 10}}});
   EXPECT_EQ(h.Channel(0).mixFlags & MIX_SURROUND, 0);
@@ -302,14 +302,14 @@ TEST_F(EffectsTest, GlobalVolumeCommands) {
 }
 
 TEST_F(EffectsTest, SampleOffsetWithMemoryAndHighPart) {
-  h.PlayRow({{Instr(0), Note(48), {CMD_OFFSET, 0x10}}});
+  h.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_OFFSET, 0x10}}});
   EXPECT_EQ(h.device.Calls(Op::StartVoice).back().value, 0x1000u);
-  h.PlayRow({{Instr(0), Note(48), {CMD_OFFSET, 0}}});
+  h.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_OFFSET, 0}}});
   EXPECT_EQ(h.device.Calls(Op::StartVoice).back().value, 0x1000u);
   h.samples[0].length = 0x30000;
-  h.PlayRow({{{CMD_SPECIAL, 0xA2}, Instr(0), Note(48), {CMD_OFFSET, 0x01}}});
+  h.PlayRow({{{CMD_SPECIAL, 0xA2}, InstrCmd(0), NoteCmd(48), {CMD_OFFSET, 0x01}}});
   EXPECT_EQ(h.device.Calls(Op::StartVoice).back().value, 0x20100u);
-  h.PlayRow({{Instr(0), Note(48)}});
+  h.PlayRow({{InstrCmd(0), NoteCmd(48)}});
   EXPECT_EQ(h.device.Calls(Op::StartVoice).back().value, 0u);
 }
 
@@ -320,14 +320,14 @@ class OffsetRuleTest : public EffectsTest {
 
 TEST_F(OffsetRuleTest, OffsetBeyondTheSampleStopsTheNote) {
   h.samples[0].length = 1000;
-  h.PlayRow({{Instr(0), Note(48), {CMD_OFFSET, 0x10}}});
+  h.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_OFFSET, 0x10}}});
   EXPECT_TRUE(h.device.Calls(Op::StartVoice).empty());
   EXPECT_EQ(h.Channel(0).voice, -1);
 }
 
 TEST_F(EffectsTest, OffsetBeyondTheSampleReachesTheMixerWithoutTheRule) {
   h.samples[0].length = 1000;
-  h.PlayRow({{Instr(0), Note(48), {CMD_OFFSET, 0x10}}});
+  h.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_OFFSET, 0x10}}});
   EXPECT_EQ(h.device.Calls(Op::StartVoice).back().value, 0x1000u);
 }
 

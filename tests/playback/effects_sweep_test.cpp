@@ -114,10 +114,11 @@ TEST_P(SweepTest, EveryCommandAndParameter) {
         h.s.seq.delayCount = 0;
       }
       h.device.ClearLog();
-      if (v.playing) h.PlayRow({{Instr(static_cast<uint8_t>(param % 3)), Note(48)}});
+      if (v.playing) h.PlayRow({{InstrCmd(static_cast<uint8_t>(param % 3)), NoteCmd(48)}});
       ChannelRow row;
       if (v.withNote)
-        row = {Instr(static_cast<uint8_t>(param % 4)), Note(static_cast<uint8_t>(param % 120))};
+        row = {InstrCmd(static_cast<uint8_t>(param % 4)),
+               NoteCmd(static_cast<uint8_t>(param % 120))};
       row.push_back({code, static_cast<uint8_t>(param)});
       h.s.seq.delayCount = v.delayCount;
       h.PlayRow({row});
@@ -156,8 +157,8 @@ TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
     for (int rowIndex = 0; rowIndex < 400; ++rowIndex) {
       Row row(4);
       for (ChannelRow& ch : row) {
-        if (pick(2) == 0) ch.push_back(Instr(static_cast<uint8_t>(pick(5))));
-        if (pick(2) == 0) ch.push_back(Note(static_cast<uint8_t>(pick(121))));
+        if (pick(2) == 0) ch.push_back(InstrCmd(static_cast<uint8_t>(pick(5))));
+        if (pick(2) == 0) ch.push_back(NoteCmd(static_cast<uint8_t>(pick(121))));
         for (int k = pick(3); k > 0; --k)
           ch.push_back({static_cast<uint8_t>(3 + pick(43)), static_cast<uint8_t>(pick(256))});
       }

@@ -15,7 +15,7 @@ class NnaTest : public ::testing::Test {
     ins().nna = 1;  // continue
   }
   MODINSTR& ins() { return h.instruments[0]; }
-  void PlayNote(uint8_t note) { h.PlayRow({{Instr(0), Note(note)}}); }
+  void PlayNote(uint8_t note) { h.PlayRow({{InstrCmd(0), NoteCmd(note)}}); }
   std::vector<int> StartedVoices() const {
     std::vector<int> v;
     for (const auto& c : h.device.Calls(Op::StartVoice)) v.push_back(c.voice);
@@ -101,8 +101,8 @@ TEST_F(NnaTest, DuplicateCheckCutsTheSameNote) {
       i.dupAction = 0;
     }
     p.Start();
-    p.PlayRow({{Instr(0), Note(48)}});
-    p.PlayRow({{Instr(static_cast<uint8_t>(c.secondInstrument)), Note(c.secondNote)}});
+    p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
+    p.PlayRow({{InstrCmd(static_cast<uint8_t>(c.secondInstrument)), NoteCmd(c.secondNote)}});
     std::vector<int> voices;
     for (const auto& call : p.device.Calls(Op::StartVoice)) voices.push_back(call.voice);
     EXPECT_EQ(voices, c.voices) << "check " << int{c.dupCheck} << " note " << int{c.secondNote};
@@ -179,8 +179,8 @@ TEST_F(NnaTest, PastNoteActionsLeaveOtherChannelsAlone) {
   p.AddSampleInstruments(1);
   p.instruments[0].nna = 1;
   p.Start();
-  p.PlayRow({{Instr(0), Note(48)}, {Instr(0), Note(48)}});
-  p.PlayRow({{Instr(0), Note(50)}, {Instr(0), Note(50)}});
+  p.PlayRow({{InstrCmd(0), NoteCmd(48)}, {InstrCmd(0), NoteCmd(48)}});
+  p.PlayRow({{InstrCmd(0), NoteCmd(50)}, {InstrCmd(0), NoteCmd(50)}});
   EXPECT_EQ(p.VoicesOwned(), 4);
   p.PlayRow({{}, {{CMD_SPECIAL, 0x70}}});
   EXPECT_EQ(p.VoicesOwned(), 3);

@@ -13,7 +13,7 @@ class NoteRulesTest : public ::testing::Test {
  protected:
   explicit NoteRulesTest(uint32_t songFlags = 0) : h(1, songFlags) { h.AddSampleInstruments(2); }
   void PlayNote(uint8_t note, uint8_t instrument = 0) {
-    h.PlayRow({{Instr(instrument), Note(note)}});
+    h.PlayRow({{InstrCmd(instrument), NoteCmd(note)}});
   }
   size_t Starts() const { return h.device.Calls(Op::StartVoice).size(); }
   PlayHarness h;
@@ -26,12 +26,12 @@ TEST_F(NoteRulesTest, NotesThatCannotPlaySilenceTheChannel) {
     void (*damage)(PlayHarness&);
   };
   const Case cases[] = {
-      {"instrument beyond the module", {Instr(9), Note(48)}, nullptr},
+      {"instrument beyond the module", {InstrCmd(9), NoteCmd(48)}, nullptr},
       {"note mapped to a missing sample",
-       {Instr(1), Note(48)},
+       {InstrCmd(1), NoteCmd(48)},
        [](PlayHarness& p) { p.instruments[1].noteSample[48] = 0xFF; }},
       {"note mapped to an empty sample",
-       {Instr(1), Note(48)},
+       {InstrCmd(1), NoteCmd(48)},
        [](PlayHarness& p) { p.samples[1].length = 0; }},
       {"note cut", {{CMD_NOTE_CUT}}, nullptr},
   };
@@ -40,7 +40,7 @@ TEST_F(NoteRulesTest, NotesThatCannotPlaySilenceTheChannel) {
     p.AddSampleInstruments(2);
     if (c.damage != nullptr) c.damage(p);
     p.Start();
-    p.PlayRow({{Instr(0), Note(48)}});
+    p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
     p.PlayRow({c.row});
     EXPECT_EQ(p.Channel(0).voice, -1) << c.name;
     EXPECT_EQ(p.device.Calls(Op::StartVoice).size(), 1u) << c.name;
@@ -51,7 +51,7 @@ TEST_F(NoteRulesTest, NotesThatCannotPlaySilenceTheChannel) {
 
 TEST_F(NoteRulesTest, NoteWithoutAnyInstrumentPlaysNothing) {
   h.Start();
-  h.PlayRow({{Note(48)}});
+  h.PlayRow({{NoteCmd(48)}});
   EXPECT_EQ(Starts(), 0u);
   EXPECT_EQ(h.VoicesOwned(), 0);
 }
@@ -61,7 +61,7 @@ TEST_F(NoteRulesTest, InstrumentNumberAloneResetsTheVolumeOfTheSampleInUse) {
   h.Start();
   PlayNote(48);
   h.PlayRow({{{CMD_SET_VOL, 20}}});
-  h.PlayRow({{Instr(1)}});
+  h.PlayRow({{InstrCmd(1)}});
   EXPECT_EQ(h.Channel(0).volume, 64);  // sample 0's default, not sample 1's
   EXPECT_EQ(Starts(), 1u);
   PlayNote(48, 1);
@@ -73,7 +73,7 @@ TEST_F(NoteRulesTest, NoteWithoutInstrumentNumberRestartsFullyByDefault) {
   h.Start();
   PlayNote(48);
   h.PlayRow({{{CMD_SET_VOL, 20}, {CMD_KEY_OFF}}});
-  h.PlayRow({{Note(50)}});
+  h.PlayRow({{NoteCmd(50)}});
   EXPECT_EQ(Starts(), 2u);
   EXPECT_EQ(h.Channel(0).keyOn, 1);
   EXPECT_EQ(h.Channel(0).volume, 20);  // no instrument number: no default volume
@@ -91,7 +91,7 @@ TEST_F(SampleOnlyRuleTest, NoteWithoutInstrumentNumberRestartsTheSampleOnly) {
   PlayNote(48);
   h.PlayRow({{{CMD_KEY_OFF}}});
   int32_t fade = h.Channel(0).fade;
-  h.PlayRow({{Note(50)}}, 1);
+  h.PlayRow({{NoteCmd(50)}}, 1);
   EXPECT_EQ(Starts(), 2u);
   EXPECT_EQ(h.Channel(0).keyOn, 0);
   EXPECT_EQ(h.Channel(0).fade, fade - 100);
@@ -122,7 +122,7 @@ TEST(NotePanningTest, SourcesInOrder) {
     p.module.chanPan[0] = 33;
     p.module.chanFlags[0] = c.surround ? 1 : 0;
     p.Start();
-    p.PlayRow({{Instr(0), Note(48)}}, 1);
+    p.PlayRow({{InstrCmd(0), NoteCmd(48)}}, 1);
     EXPECT_EQ(p.Channel(0).pan, c.pan) << c.name;
     EXPECT_EQ((p.Channel(0).mixFlags & MIX_SURROUND) != 0, c.surroundOn) << c.name;
   }
@@ -140,7 +140,7 @@ class ModTonePortaTest : public NoteRulesTest {
 };
 
 TEST_F(ModTonePortaTest, NoteWithInstrumentSetsTheTargetAndTheVolume) {
-  std::vector<int> periods = h.Watch({{Instr(0), Note(60), {CMD_TONE_PORTA, 0x40}}},
+  std::vector<int> periods = h.Watch({{InstrCmd(0), NoteCmd(60), {CMD_TONE_PORTA, 0x40}}},
                                      [&] { return static_cast<int>(h.Channel(0).period); });
   EXPECT_EQ(Starts(), 1u);
   EXPECT_EQ(h.Channel(0).targetPeriod, 864u);
@@ -154,9 +154,9 @@ TEST(ModTonePortaFormsTest, NoteWithoutInstrumentSlidesWithoutRestart) {
     PlayHarness p(1, SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY);
     p.AddSampleInstruments(1);
     p.Start();
-    p.PlayRow({{Instr(0), Note(48)}});
+    p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
     p.Channel(0).portaSpeed = 64;  // code 8 slides at the speed of an earlier portamento
-    p.PlayRow({{Note(50), porta}});
+    p.PlayRow({{NoteCmd(50), porta}});
     EXPECT_EQ(p.device.Calls(Op::StartVoice).size(), 1u) << int{porta.code};
     EXPECT_EQ(p.Channel(0).targetPeriod, NotePeriod(p.s, 50, 8363)) << int{porta.code};
     EXPECT_LT(p.Channel(0).period, 1720u) << int{porta.code};
@@ -164,7 +164,7 @@ TEST(ModTonePortaFormsTest, NoteWithoutInstrumentSlidesWithoutRestart) {
 }
 
 TEST_F(ModTonePortaTest, InstrumentNumberWaitsForTheNextNote) {
-  h.PlayRow({{Instr(1), Note(60), {CMD_TONE_PORTA, 0x10}}});
+  h.PlayRow({{InstrCmd(1), NoteCmd(60), {CMD_TONE_PORTA, 0x10}}});
   EXPECT_EQ(h.Channel(0).instrument, 0);
   EXPECT_EQ(h.Channel(0).pendingInstrument, 1);
   EXPECT_EQ(h.Channel(0).smp, &h.samples[0]);
@@ -174,7 +174,7 @@ TEST_F(ModTonePortaTest, ChannelThatNeverPlayedStartsTheNote) {
   PlayHarness p(1, SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY);
   p.AddSampleInstruments(1);
   p.Start();
-  p.PlayRow({{Instr(0), Note(48), {CMD_TONE_PORTA, 0x10}}});
+  p.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_TONE_PORTA, 0x10}}});
   EXPECT_EQ(p.device.Calls(Op::StartVoice).size(), 1u);
 }
 
@@ -187,7 +187,7 @@ class SilentStartTest : public NoteRulesTest {
 TEST_F(SilentStartTest, SoundingChannelOnlyGetsTheTarget) {
   h.Start();
   PlayNote(48);
-  h.PlayRow({{Note(60), {CMD_TONE_PORTA, 0x10}}});
+  h.PlayRow({{NoteCmd(60), {CMD_TONE_PORTA, 0x10}}});
   EXPECT_EQ(Starts(), 1u);
   EXPECT_EQ(h.Channel(0).targetPeriod, 856u);
 }
@@ -195,9 +195,9 @@ TEST_F(SilentStartTest, SoundingChannelOnlyGetsTheTarget) {
 TEST_F(SilentStartTest, SilentChannelStartsWithTheLatestInstrument) {
   h.Start();
   PlayNote(48);
-  h.PlayRow({{Instr(1), Note(50), {CMD_TONE_PORTA, 0x10}}}, 1);  // remembered, not taken
+  h.PlayRow({{InstrCmd(1), NoteCmd(50), {CMD_TONE_PORTA, 0x10}}}, 1);  // remembered, not taken
   h.device.active[h.Channel(0).voice] = false;
-  h.PlayRow({{Note(52), {CMD_TONE_PORTA, 0x10}}});
+  h.PlayRow({{NoteCmd(52), {CMD_TONE_PORTA, 0x10}}});
   EXPECT_EQ(Starts(), 2u);
   EXPECT_EQ(h.Channel(0).instrument, 1);
   EXPECT_EQ(h.Channel(0).smp, &h.samples[1]);
@@ -212,9 +212,9 @@ class InstrumentNowTest : public NoteRulesTest {
 TEST_F(InstrumentNowTest, OtherInstrumentRestartsSameInstrumentSlides) {
   h.Start();
   PlayNote(48);
-  h.PlayRow({{Instr(0), Note(60), {CMD_TONE_PORTA, 0x10}}});
+  h.PlayRow({{InstrCmd(0), NoteCmd(60), {CMD_TONE_PORTA, 0x10}}});
   EXPECT_EQ(Starts(), 1u);
-  h.PlayRow({{Instr(1), Note(60), {CMD_TONE_PORTA, 0x10}}});
+  h.PlayRow({{InstrCmd(1), NoteCmd(60), {CMD_TONE_PORTA, 0x10}}});
   EXPECT_EQ(Starts(), 2u);
   EXPECT_EQ(h.Channel(0).instrument, 1);
   EXPECT_EQ(h.VoicesOwned(), 1);
@@ -229,11 +229,11 @@ TEST(TonePortaRulesTest, EnvelopeRestartAndKeyOn) {
   env.points[0] = {0, 256};
   env.points[1] = {100, 0};
   p.Start();
-  p.PlayRow({{Instr(0), Note(48)}});
+  p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
   p.PlayRow({{{CMD_KEY_OFF}}});
   EXPECT_EQ(p.Channel(0).volEnvState.pos, 12);
   EXPECT_EQ(p.Channel(0).keyOn, 0);
-  p.PlayRow({{Instr(0), Note(50), {CMD_TONE_PORTA, 0x10}}}, 1);
+  p.PlayRow({{InstrCmd(0), NoteCmd(50), {CMD_TONE_PORTA, 0x10}}}, 1);
   EXPECT_EQ(p.Channel(0).volEnvState.pos, 1);
   EXPECT_EQ(p.Channel(0).keyOn, 1);
   EXPECT_EQ(p.device.Calls(Op::StartVoice).size(), 1u);
@@ -249,7 +249,7 @@ TEST(KeyOffRuleTest, SilencesAtOnceWithoutVolumeEnvelope) {
       p.instruments[0].volEnv.points[0] = {0, 256};
     }
     p.Start();
-    p.PlayRow({{Instr(0), Note(48)}});
+    p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
     p.PlayRow({{{CMD_KEY_OFF}}}, 1);
     EXPECT_EQ(p.Channel(0).keyOn, 0);
     EXPECT_EQ(p.Channel(0).volume, envelope ? 64 : 0) << envelope;
@@ -267,13 +267,13 @@ TEST(InstrumentRestartRuleTest, RestartsEndedNotesAndRefreshesFade) {
   env.points[1] = {2, 0};
   p.instruments[0].fadeout = 1000;
   p.Start();
-  p.PlayRow({{Instr(0), Note(48)}});
+  p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
   ASSERT_TRUE(p.Channel(0).volEnvState.flags & ENV_ENDED_ZERO);
-  p.PlayRow({{Instr(0)}});
+  p.PlayRow({{InstrCmd(0)}});
   EXPECT_EQ(p.device.Calls(Op::StartVoice).size(), 2u);
   p.PlayRow({{{CMD_KEY_OFF}}});
   EXPECT_LT(p.Channel(0).fade, 32768);
-  p.PlayRow({{Instr(0)}}, 1);
+  p.PlayRow({{InstrCmd(0)}}, 1);
   EXPECT_EQ(p.Channel(0).fade, 32768 - 1000);  // full again, then this tick's fade-out
   EXPECT_EQ(p.device.Calls(Op::StartVoice).size(), 2u);
 }
@@ -295,7 +295,7 @@ TEST(NoteDelayTest, HoldsTheNoteUntilItsTick) {
     PlayHarness p(1, c.songFlags);
     p.AddSampleInstruments(1);
     p.Start();
-    p.PlayRow({{Instr(0), Note(48), {c.code, c.param}}});
+    p.PlayRow({{InstrCmd(0), NoteCmd(48), {c.code, c.param}}});
     auto starts = p.device.Calls(Op::StartVoice);
     if (c.startTick < 0) {
       EXPECT_TRUE(starts.empty()) << std::hex << int{c.param};
@@ -314,7 +314,7 @@ TEST_F(NoteRulesTest, PatternDelayRepetitionsPlayNoNotes) {
   h.Start();
   PlayNote(48);
   h.s.seq.delayCount = 1;
-  h.PlayRow({{Instr(1), Note(50), {CMD_OFFSET, 0x20}}});
+  h.PlayRow({{InstrCmd(1), NoteCmd(50), {CMD_OFFSET, 0x20}}});
   EXPECT_EQ(Starts(), 1u);
   EXPECT_EQ(h.Channel(0).instrument, 0);
   EXPECT_EQ(h.Channel(0).startOffset, -1);

@@ -21,7 +21,7 @@ class VoiceUpdateTest : public ::testing::Test {
  protected:
   explicit VoiceUpdateTest(uint32_t songFlags = 0) : h(1, songFlags) {}
   void SetUp() override { h.AddSampleInstruments(1); }
-  void StartNote() { h.PlayRow({{Instr(0), Note(48)}}); }
+  void StartNote() { h.PlayRow({{InstrCmd(0), NoteCmd(48)}}); }
   int64_t LastVolume() const { return h.Last(Op::SetVolume, 0, h.logTick - 1); }
   PlayHarness h;
 };
@@ -32,7 +32,7 @@ TEST_F(VoiceUpdateTest, NoteStartSendsStartVolumePanAndFrequency) {
   h.samples[0].length = 1000;
   h.samples[0].flags = SMP_LOOP | SMP_SIGNED | SMP_LOOPSTART;
   h.Start();
-  h.PlayRow({{Instr(0), Note(48)}}, 1);
+  h.PlayRow({{InstrCmd(0), NoteCmd(48)}}, 1);
   auto starts = h.device.Calls(Op::StartVoice);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].voice, 0);
@@ -119,7 +119,7 @@ TEST_F(VoiceUpdateTest, PanningEnvelopeScalesTowardTheNearerSide) {
     p.module.chanPan[0] = static_cast<uint8_t>(c.pan);
     p.instruments[0].panEnv = OnePoint(c.envelope);
     p.Start();
-    p.PlayRow({{Instr(0), Note(48)}}, 1);
+    p.PlayRow({{InstrCmd(0), NoteCmd(48)}}, 1);
     EXPECT_EQ(p.Last(Op::SetPan, 0, 0), c.expected) << c.pan << " " << c.envelope;
   }
 }
@@ -211,7 +211,7 @@ TEST_F(FadeRulesTest, EnvelopeAtItsLastPointFadesWithKeyHeld) {
   h.instruments[0].volEnv = env;
   h.instruments[0].fadeout = 1000;
   h.Start();
-  h.PlayRow({{Instr(0), Note(48)}}, 3);
+  h.PlayRow({{InstrCmd(0), NoteCmd(48)}}, 3);
   EXPECT_EQ(h.Channel(0).fade, 32768);  // the fourth tick reaches the last point
   h.PlayRow({{}}, 3);
   EXPECT_EQ(h.Channel(0).fade, 32768 - 3000);

@@ -21,10 +21,10 @@ using ChannelRow = std::vector<Cmd>;
 using Row = std::vector<ChannelRow>;  // one command list per channel
 
 // Shorthands for the commands tests write most.
-inline Cmd Note(uint8_t note) {
+inline Cmd NoteCmd(uint8_t note) {
   return {CMD_NOTE, note};
 }
-inline Cmd Instr(uint8_t instrument) {
+inline Cmd InstrCmd(uint8_t instrument) {
   return {CMD_INSTR, instrument};
 }
 
