@@ -13,16 +13,17 @@ bool Inaudible(const CHANREC& r) {
   return r.ins == nullptr || r.smp == nullptr;
 }
 
-// The sounding voice to give up: the quietest background note, else the quietest other channel's
-// note; notes starting on this tick and effect voices last.
+// The sounding voice to give up: the quietest background note, else the quietest channel note;
+// notes starting on this tick and effect voices last.
 int StealVoice(PlayState& s) {
   int best = -1;
   int bestRank = 0;
   for (int v = 0; v < kVoices; ++v) {
     const CHANREC* r = s.voiceOwner[v];
-    if (r == nullptr || r == s.current) continue;
-    int kind = (r->state & REC_EFFECT) ? 2 : (r->state & REC_BG_RECORD) ? 0 : 1;
-    if (r->trigger != 0 && kind < 2) kind += 2;
+    if (r == nullptr) continue;
+    int kind = (r->state & REC_BG_RECORD) ? 0 : 1;
+    if (r->trigger != 0) kind += 2;
+    if (r->state & REC_EFFECT) kind = 4;
     int rank = kind * 256 + r->lastVolume;
     if (best < 0 || rank < bestRank) {
       best = v;

@@ -160,3 +160,29 @@ TEST_F(VoiceAllocTest, ForceStealsTheQuietestBackgroundNote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndEffectsForLast) {
+  FillVoices();
+  for (int v = 0; v < kVoices; ++v) h.s.voiceOwner[v]->state = REC_EFFECT;
+  CHANREC* starting = h.s.voiceOwner[10];
+  starting->state = REC_CHANNEL;
+  starting->trigger = TRIG_START;
+  CHANREC* sounding = h.s.voiceOwner[20];
+  sounding->state = REC_CHANNEL;
+  EXPECT_EQ(AllocVoice(h.s, true), 20);
+  h.s.voiceOwner[20] = sounding;  // back as a sounding effect
+  h.device.active[20] = true;
+  sounding->voice = 20;
+  sounding->state = REC_EFFECT;
+  EXPECT_EQ(AllocVoice(h.s, true), 10);
+  h.s.voiceOwner[10] = starting;
+  h.device.active[10] = true;
+  starting->voice = 10;
+  starting->state = REC_EFFECT;
+  starting->trigger = 0;
+  EXPECT_EQ(AllocVoice(h.s, true), 63);  // the quietest effect
+}
+
+}  // namespace
