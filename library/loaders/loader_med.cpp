@@ -290,12 +290,12 @@ private:
       const uint8_t* cells = ImageData() + blockOffsets_[b] + layout.headBytes;
       uint32_t rows = std::min(shape.lines, kMedMaxLines);
       module->patternRows[b] = static_cast<uint16_t>(rows);
-      for (int c = 0; c < channels; ++c) {
+      // Channels beyond the block's own tracks keep a null (empty) track.
+      int own = static_cast<int>(std::min<uint32_t>(shape.tracks, channels));
+      for (int c = 0; c < own; ++c) {
         TrackBegin();
         for (uint32_t r = 0; r < rows; ++r) {
-          if (static_cast<uint32_t>(c) < shape.tracks)
-            WriteCell(layout,
-                      DecodeCell(layout, cells + (r * shape.tracks + c) * layout.cellBytes));
+          WriteCell(layout, DecodeCell(layout, cells + (r * shape.tracks + c) * layout.cellBytes));
           TrackEndRow();
         }
         // A track that cannot be stored plays as an empty channel.

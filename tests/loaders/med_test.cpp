@@ -105,8 +105,8 @@ TEST_F(MedLoad, TheWidestBlockGivesTheChannels) {
   EXPECT_EQ(Row(0, 3, 2), Bytes({CMD_INSTR, 0, CMD_NOTE, 36}));
   EXPECT_EQ(Row(1, 7, 2), Bytes({CMD_INSTR, 0, CMD_NOTE, 37}));
   for (int c = 4; c < 8; ++c) {
-    EXPECT_EQ(TrackRows(0, c), 64);
-    for (int r = 0; r < 64; ++r) EXPECT_EQ(Row(0, c, r), Bytes{});
+    EXPECT_EQ(module.tracks[module.patternTracks[c]], nullptr);  // an empty track
+    EXPECT_EQ(Row(0, c, 2), Bytes{});
   }
 }
 
