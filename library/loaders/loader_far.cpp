@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kFarChannels = 16;
-constexpr int kFarMaxRows = 256;                      // what the pattern buffer holds
+constexpr int kFarMaxRows = 256;  // what the pattern buffer holds
 constexpr int kFarCellBytes = 4;
 constexpr int kFarRowBytes = kFarChannels * kFarCellBytes;
 constexpr int kFarMaxCells = kFarMaxRows * kFarChannels;
@@ -48,11 +48,11 @@ struct FarHeader {
 
 // Behind the song text, 771 bytes: the order list and the stored size of every pattern.
 struct FarOrderBlock {
-  uint8_t orders[256];          // pattern per order position, 0xFF = end of the list
-  uint8_t patternCount;         // ignored
-  uint8_t songLength;           // order positions
-  uint8_t loopOrder;            // ignored
-  uint16_t patternSize[256];    // bytes of each stored pattern, 0 = absent
+  uint8_t orders[256];        // pattern per order position, 0xFF = end of the list
+  uint8_t patternCount;       // ignored
+  uint8_t songLength;         // order positions
+  uint8_t loopOrder;          // ignored
+  uint16_t patternSize[256];  // bytes of each stored pattern, 0 = absent
 
   void Read() {
     ReadBytes(orders, 256);
@@ -92,7 +92,7 @@ struct FarSampleHeader {
 constexpr uint32_t kFarSampleHeaderBytes = 48;
 
 class LoaderFAR final : public ModLoader {
-public:
+ public:
   using ModLoader::ModLoader;
 
   int Identify() override {
@@ -137,7 +137,7 @@ public:
   void GetFormatName(char* out) override { std::strcpy(out, "Farandole Composer"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "FAR loader v0.4"); }
 
-private:
+ private:
   // Orders stop at the first 0xFF (later positions keep pattern 0). numPatterns reaches the highest
   // stored pattern and also every pattern an order names, so that no order points past the tables
   // (a named pattern that is not stored plays as an empty one).
@@ -148,7 +148,8 @@ private:
     int patterns = 0;
     for (int p = 0; p < 256; ++p)
       if (orderBlock_.patternSize[p] != 0) patterns = p + 1;
-    for (int i = 0; i < module->numOrders; ++i) patterns = std::max(patterns, module->orders[i] + 1);
+    for (int i = 0; i < module->numOrders; ++i)
+      patterns = std::max(patterns, module->orders[i] + 1);
     module->numPatterns = static_cast<uint16_t>(patterns);
   }
 
@@ -160,7 +161,8 @@ private:
     uint8_t breakRow = ReadU8();
     uint8_t tempo = ReadU8();
     // Cells beyond the 256 rows the buffer holds are skipped, as are rows beyond 256.
-    uint32_t cells = std::min<uint32_t>((size - kFarPatternHeadBytes) / kFarCellBytes, kFarMaxCells);
+    uint32_t cells =
+        std::min<uint32_t>((size - kFarPatternHeadBytes) / kFarCellBytes, kFarMaxCells);
     std::memset(patternBuffer_, 0, kFarMaxCells * kFarCellBytes);
     ReadBytes(patternBuffer_, cells * kFarCellBytes);
     ImageSeek(start + size, 0);

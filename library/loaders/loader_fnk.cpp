@@ -14,14 +14,14 @@ constexpr uint32_t kFnkNoLoop = 0xFFFFFFFF;
 
 // File header at offset 0 (little-endian), 401 bytes.
 struct FnkHeader {
-  char magic[4];             // 0: "Funk"
-  uint8_t info[4];           // 4: information bytes, ignored
-  uint32_t fileSize;         // 8: ignored
-  uint8_t format[2];         // 12: format bytes, ignored
-  char channelDigits[2];     // 14: channel count as two ASCII digits
-  uint8_t loopOrder;         // 16: ignored
-  uint8_t orders[256];       // 17: pattern per order position, 0xFF = end of the list
-  uint8_t breaks[128];       // 273: break row per pattern, ignored
+  char magic[4];          // 0: "Funk"
+  uint8_t info[4];        // 4: information bytes, ignored
+  uint32_t fileSize;      // 8: ignored
+  uint8_t format[2];      // 12: format bytes, ignored
+  char channelDigits[2];  // 14: channel count as two ASCII digits
+  uint8_t loopOrder;      // 16: ignored
+  uint8_t orders[256];    // 17: pattern per order position, 0xFF = end of the list
+  uint8_t breaks[128];    // 273: break row per pattern, ignored
 
   void Read() {
     ReadBytes(magic, 4);
@@ -56,9 +56,12 @@ constexpr uint32_t kFnkSampleHeaderBytes = 32;
 
 // Funk command -> track command taking the parameter as stored; 0 = not translated (0xD and 0xE
 // have rules of their own).
+// clang-format off
 constexpr uint8_t kFnkCommands[16] = {
-    CMD_PORTA_UP, CMD_PORTA_DOWN, CMD_TONE_PORTA, CMD_VIBRATO, 0, 0, 0, 0, 0, 0,
-    CMD_TREMOLO,  CMD_ARPEGGIO,   0,              0,           0, 0};
+    CMD_PORTA_UP, CMD_PORTA_DOWN, CMD_TONE_PORTA, CMD_VIBRATO, 0, 0, 0, 0,  // 0..7
+    0,            0,              CMD_TREMOLO,    CMD_ARPEGGIO, 0, 0, 0, 0,  // 8..F
+};
+// clang-format on
 
 // Command 0xE by the parameter's high nibble: the extended command's high nibble (0 = none; 0xF is
 // speed, below).
@@ -66,7 +69,7 @@ constexpr uint8_t kFnkExtended[16] = {0, 0, 0, 0, 0x10, 0x20, 0xA0, 0xB0,
                                       0, 0, 0, 0, 0,    0x90, 0,    0};
 
 class LoaderFNK final : public ModLoader {
-public:
+ public:
   using ModLoader::ModLoader;
 
   int Identify() override {
@@ -126,7 +129,7 @@ public:
   void GetFormatName(char* out) override { std::strcpy(out, "Funk tracker"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "FNK loader v0.4"); }
 
-private:
+ private:
   // numOrders ends at the first 0xFF (254 without one); numPatterns covers every entry seen.
   void ScanOrders() {
     int stop = 256;

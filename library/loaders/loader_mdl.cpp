@@ -1,7 +1,7 @@
 // DigiTrakker modules: "DMDL", a version byte, then tagged blocks. The loader indexes the blocks,
 // then reads the song information, the shared tracks, the patterns (which name tracks by number),
-// the instruments' note-to-sample ranges and the sample descriptions. Sample data may be bit-packed;
-// ReadSampleData unpacks it (mdl_unpack.h).
+// the instruments' note-to-sample ranges and the sample descriptions. Sample data may be
+// bit-packed; ReadSampleData unpacks it (mdl_unpack.h).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -26,14 +26,14 @@ constexpr int kMdlChannels = 32;
 
 // "IN" data, 91 bytes, followed by the order list.
 struct MdlInfo {
-  char songName[32];           // title
-  char composer[20];           // ignored
-  uint16_t orderCount;         // order positions
-  uint16_t restartOrder;       // where a repeating song continues
-  uint8_t globalVolume;        // ignored
-  uint8_t speed;               // ticks per row
-  uint8_t tempo;               // beats per minute
-  uint8_t channelSettings[32]; // bit 7 = channel off, bits 0..6 panning 0..127
+  char songName[32];            // title
+  char composer[20];            // ignored
+  uint16_t orderCount;          // order positions
+  uint16_t restartOrder;        // where a repeating song continues
+  uint8_t globalVolume;         // ignored
+  uint8_t speed;                // ticks per row
+  uint8_t tempo;                // beats per minute
+  uint8_t channelSettings[32];  // bit 7 = channel off, bits 0..6 panning 0..127
 
   void Read() {
     ReadBytes(songName, 32);
@@ -47,10 +47,11 @@ struct MdlInfo {
   }
 };
 
-// "TR" data: track count (2), then tracks 1.., each a byte length (2) and packed rows: a byte b with
-// x = b >> 2 and by b & 3: 0 skip x + 1 empty rows; 1 repeat the previous row x + 1 times; 2 copy row
-// x here; 3 a new row whose fields follow for the bits set: 0x04 note, 0x08 instrument, 0x10 volume,
-// 0x20 effects (low nibble first, high nibble second), 0x40 first and 0x80 second parameter.
+// "TR" data: track count (2), then tracks 1.., each a byte length (2) and packed rows: a byte b
+// with x = b >> 2 and by b & 3: 0 skip x + 1 empty rows; 1 repeat the previous row x + 1 times; 2
+// copy row x here; 3 a new row whose fields follow for the bits set: 0x04 note, 0x08 instrument,
+// 0x10 volume, 0x20 effects (low nibble first, high nibble second), 0x40 first and 0x80 second
+// parameter.
 struct MdlCell {
   uint8_t note;        // 1..120, 0xFF key off
   uint8_t instrument;  // 1-based
@@ -65,7 +66,8 @@ struct MdlCell {
 constexpr uint32_t kMdlPatternNameBytes = 16;
 
 // "II" data: instrument count (1); per instrument: number (1-based), range count, name (32), then
-// 14-byte ranges of which the first two bytes count: sample number (1-based), last note of the range.
+// 14-byte ranges of which the first two bytes count: sample number (1-based), last note of the
+// range.
 constexpr uint32_t kMdlRangeBytes = 14;
 
 // "IS" data: sample count (1), then one of these per sample, 59 bytes.
@@ -102,7 +104,8 @@ constexpr uint32_t kMdlPackedSizeBytes = 4;
 constexpr uint16_t kMdlPackingFlags[4] = {SMP_SIGNED, 0x1000 | SMP_DELTA | SMP_SIGNED,
                                           0x2000 | SMP_SIGNED, 0x3000 | SMP_SIGNED};
 
-// What an effect number (first column 0..15, second column 1..9 moved to 16..24 and 0 to 15) writes.
+// What an effect number (first column 0..15, second column 1..9 moved to 16..24 and 0 to 15)
+// writes.
 enum class MdlFx : uint8_t { None, Param, Pan, Extended, VolColumn, Unknown };
 struct MdlEffect {
   MdlFx kind;
@@ -139,16 +142,23 @@ constexpr MdlEffect kMdlEffects[25] = {
 void WriteEffect(uint8_t e, uint8_t p) {
   const MdlEffect& fx = kMdlEffects[e];
   switch (fx.kind) {
-    case MdlFx::None: break;
-    case MdlFx::Param: TrackCommand(fx.code, p); break;
-    case MdlFx::Pan: TrackCommand(fx.code, static_cast<uint8_t>(p * 2)); break;
+    case MdlFx::None:
+      break;
+    case MdlFx::Param:
+      TrackCommand(fx.code, p);
+      break;
+    case MdlFx::Pan:
+      TrackCommand(fx.code, static_cast<uint8_t>(p * 2));
+      break;
     case MdlFx::Extended:
       if (p >> 4 == 0x6)
         TrackEffect(14, static_cast<uint8_t>(0x60 + (p & 0x0F)));
       else if (p >> 4 == 0xC)
         TrackPutByte(CMD_NOTE_CUT);
       break;
-    case MdlFx::VolColumn: TrackCommand(fx.code, static_cast<uint8_t>(p >> 2)); break;
+    case MdlFx::VolColumn:
+      TrackCommand(fx.code, static_cast<uint8_t>(p >> 2));
+      break;
     case MdlFx::Unknown:
       DebugTrace("*** UNKNOWN MDL COMMAND:%d (dec) val %x (hex)", e, p);
       break;
@@ -170,7 +180,7 @@ void WriteCell(const MdlCell& cell) {
 }
 
 class LoaderMDL final : public ModLoader {
-public:
+ public:
   using ModLoader::ModLoader;
 
   int Identify() override {
@@ -224,7 +234,7 @@ public:
   void GetFormatName(char* out) override { std::strcpy(out, "DigiTrakker"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "MDL loader v0.4"); }
 
-private:
+ private:
   // Records where each kind of block starts; a later block of a kind replaces an earlier one.
   void IndexBlocks() {
     uint64_t at = kMdlFirstBlock;
@@ -299,12 +309,16 @@ private:
       uint8_t b = data[at++];
       int x = b >> 2;
       switch (b & 3) {
-        case 0: row += x + 1; break;
+        case 0:
+          row += x + 1;
+          break;
         case 1:
           for (int n = 0; n <= x && row < kMdlTrackRows; ++n, ++row)
             rows_[row] = row > 0 ? rows_[row - 1] : MdlCell{};
           break;
-        case 2: rows_[row++] = rows_[x]; break;
+        case 2:
+          rows_[row++] = rows_[x];
+          break;
         case 3: {
           MdlCell cell{};
           if (b & 0x04) cell.note = next();
@@ -334,7 +348,8 @@ private:
     uint8_t count = ReadU8();
     // Orders that name a pattern the file lacks get an empty 64-row one.
     int patterns = count;
-    for (int i = 0; i < module->numOrders; ++i) patterns = std::max(patterns, module->orders[i] + 1);
+    for (int i = 0; i < module->numOrders; ++i)
+      patterns = std::max(patterns, module->orders[i] + 1);
     module->numPatterns = static_cast<uint16_t>(patterns);
     if (!AllocPatternTables()) return QX_ERR_NO_MEMORY;
     uint8_t channels = module->numChannels;

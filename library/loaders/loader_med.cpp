@@ -9,10 +9,11 @@
 
 namespace {
 
-constexpr int kMedSongSamples = 63;      // sample entries in the song record
-constexpr int kMedMaxBlocks = 256;       // the order list can name no more
-constexpr uint32_t kMedMaxLines = 32767; // rows the sequencer can count
-constexpr uint32_t kMedLengthLimit = 0x4D4D442F;  // longer "samples" are the file's own tag or worse
+constexpr int kMedSongSamples = 63;       // sample entries in the song record
+constexpr int kMedMaxBlocks = 256;        // the order list can name no more
+constexpr uint32_t kMedMaxLines = 32767;  // rows the sequencer can count
+constexpr uint32_t kMedLengthLimit =
+    0x4D4D442F;  // longer "samples" are the file's own tag or worse
 
 // File header at offset 0 (big-endian), 52 bytes.
 struct MedHeader {
@@ -127,10 +128,10 @@ uint8_t MedBpm(uint32_t tempo) {
 
 // MED effect -> how it is written.
 enum class MedFx : uint8_t { None, Same, Vibrato, Speed, VolSlide, Tempo };
-constexpr MedFx kMedEffects[16] = {
-    MedFx::Same, MedFx::Same, MedFx::Same,     MedFx::Same, MedFx::Same, MedFx::Vibrato,
-    MedFx::None, MedFx::None, MedFx::None,     MedFx::Speed, MedFx::Same, MedFx::Same,
-    MedFx::Same, MedFx::VolSlide, MedFx::None, MedFx::Tempo};
+constexpr MedFx kMedEffects[16] = {MedFx::Same, MedFx::Same,     MedFx::Same, MedFx::Same,
+                                   MedFx::Same, MedFx::Vibrato,  MedFx::None, MedFx::None,
+                                   MedFx::None, MedFx::Speed,    MedFx::Same, MedFx::Same,
+                                   MedFx::Same, MedFx::VolSlide, MedFx::None, MedFx::Tempo};
 
 void WriteCell(const MedLayout& layout, const MedCell& cell) {
   if (cell.instrument != 0) TrackInstrument(static_cast<uint8_t>(cell.instrument - 1));
@@ -139,13 +140,20 @@ void WriteCell(const MedLayout& layout, const MedCell& cell) {
     TrackNote(static_cast<uint8_t>(cell.note + layout.noteBase));
   uint8_t p = cell.param;
   switch (kMedEffects[cell.effect]) {
-    case MedFx::None: break;
-    case MedFx::Same: TrackEffect(cell.effect, p); break;
-    case MedFx::Vibrato: TrackEffect(4, static_cast<uint8_t>(p << 4 | p >> 4)); break;
+    case MedFx::None:
+      break;
+    case MedFx::Same:
+      TrackEffect(cell.effect, p);
+      break;
+    case MedFx::Vibrato:
+      TrackEffect(4, static_cast<uint8_t>(p << 4 | p >> 4));
+      break;
     case MedFx::Speed:
       if (p <= 32) TrackEffect(15, p);
       break;
-    case MedFx::VolSlide: TrackEffect(10, p); break;
+    case MedFx::VolSlide:
+      TrackEffect(10, p);
+      break;
     case MedFx::Tempo:
       if (p == 0)
         TrackEffect(13, 0);  // pattern break to row 0
@@ -160,7 +168,7 @@ void WriteCell(const MedLayout& layout, const MedCell& cell) {
 }
 
 class LoaderMED final : public ModLoader {
-public:
+ public:
   using ModLoader::ModLoader;
 
   int Identify() override {
@@ -214,7 +222,7 @@ public:
   void GetFormatName(char* out) override { std::strcpy(out, "Octamed tracker v0/v1"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "MED loader v0.4"); }
 
-private:
+ private:
   // numPatterns also covers every block an order names, so that no order points past the tables (a
   // named block that is not in the file plays as an empty 64-line pattern).
   void ReadOrders(int blocks) {

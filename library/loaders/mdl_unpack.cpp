@@ -5,7 +5,7 @@ namespace {
 constexpr uint32_t kShortestValueBits = 5;  // sign, form bit, 3 value bits
 
 class BitReader {
-public:
+ public:
   explicit BitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
   bool Has(uint32_t bits) const { return bit_ + bits <= uint64_t{bytes_.size()} * 8; }
@@ -17,7 +17,7 @@ public:
     return value;
   }
 
-private:
+ private:
   std::span<const uint8_t> bytes_;
   uint64_t bit_ = 0;
 };

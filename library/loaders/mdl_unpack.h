@@ -3,8 +3,8 @@
 // Bits are read least significant first within each byte. One 8-bit value is: a sign bit; then
 // either a 1 bit and 3 value bits (0..7), or a 0 bit, one 16 added for every further 0 bit up to a
 // closing 1 bit, and 4 value bits added to 8; a set sign bit inverts the value. 8-bit samples store
-// each value as a frame (differences the mixer sums); 16-bit frames are 8 raw low bits followed by a
-// value added to the running high byte.
+// each value as a frame (differences the mixer sums); 16-bit frames are 8 raw low bits followed by
+// a value added to the running high byte.
 #pragma once
 
 #include <cstdint>

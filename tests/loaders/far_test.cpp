@@ -14,7 +14,7 @@ using Pattern = FarWriter::Pattern;
 using Sample = FarWriter::Sample;
 
 class FarLoad : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ModulePresets(module); }
   void TearDown() override { Reset(); }
   void Reset() {
@@ -144,8 +144,8 @@ TEST_F(FarLoad, PatternsBeyondTheBufferAreCutAndTheNextOneStillFound) {
     Pattern first;
     int rows;  // of pattern 0
   } cases[] = {
-      {Pattern{255, 4}, 256},                      // break row 255 would give 257 rows
-      {Pattern{62, 4, 300}, 64},                   // stored cells beyond 256 rows are skipped
+      {Pattern{255, 4}, 256},     // break row 255 would give 257 rows
+      {Pattern{62, 4, 300}, 64},  // stored cells beyond 256 rows are skipped
       {Pattern{62, 4, 64, uint16_t{2 + 64 * 64 + 3}}, 64},  // stray bytes after the cells
   };
   for (const Case& c : cases) {

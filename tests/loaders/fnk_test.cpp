@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 class FnkLoad : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ModulePresets(module); }
   void TearDown() override {
     ModuleRelease(module, &device);
@@ -100,7 +100,7 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
     Bytes expected;
   } cases[] = {
       {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 4, CMD_INSTR, 2, CMD_NOTE, 37}},
-      {0xFF, 0xFF, 0xFF, {}},                          // command 0xF, note 63: nothing
+      {0xFF, 0xFF, 0xFF, {}},  // command 0xF, note 63: nothing
       {0x00, 0x00, 0x00, {CMD_PORTA_UP, 0, CMD_INSTR, 0, CMD_NOTE, 25}},
       {0xFC, 0xF1, 0x07, {CMD_PORTA_DOWN, 7}},
       {0xFC, 0xF2, 0x10, {CMD_TONE_PORTA, 0x10}},
@@ -119,14 +119,14 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
       {0xFC, 0xF9, 0x12, {}},
       {0xFC, 0xFC, 0x12, {}},
       {0xEF, 0x5F, 0x00, {CMD_INSTR, 0x35, CMD_NOTE, 59 + 25}},  // note 59 is the highest
-      {0xF3, 0x5F, 0x00, {}},                                  // note 60 is none
+      {0xF3, 0x5F, 0x00, {}},                                    // note 60 is none
   };
   for (const Case& c : cases) {
     ModuleRelease(module, &device);
     ModulePresets(module);
     ASSERT_EQ(Load(FnkWriter().channelDigits("02").rawCell(0, 5, 1, c.b0, c.b1, c.b2).bytes()), 0);
-    EXPECT_EQ(Row(0, 1, 5), c.expected) << std::hex << int(c.b0) << ' ' << int(c.b1) << ' '
-                                        << int(c.b2);
+    EXPECT_EQ(Row(0, 1, 5), c.expected)
+        << std::hex << int(c.b0) << ' ' << int(c.b1) << ' ' << int(c.b2);
     EXPECT_EQ(Row(0, 0, 5), Bytes{});
     EXPECT_EQ(Row(0, 1, 4), Bytes{});
   }

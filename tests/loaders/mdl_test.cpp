@@ -91,7 +91,7 @@ TEST(MdlUnpack, FrameLimitIsTheShortestCode) {
 // --- The loader ---
 
 class MdlLoad : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ModulePresets(module); }
   void TearDown() override { Reset(); }
   void Reset() {
@@ -155,7 +155,8 @@ TEST_F(MdlLoad, InformationGivesTheModuleItsShape) {
 
 TEST_F(MdlLoad, HeaderValuesOutsideTheModelAreHeldToIt) {
   std::vector<uint8_t> orders(300, 0);
-  ASSERT_EQ(Load(MdlWriter().orders(orders).restart(280).speedTempo(6, 0).version(0x0A).bytes()), 0);
+  ASSERT_EQ(Load(MdlWriter().orders(orders).restart(280).speedTempo(6, 0).version(0x0A).bytes()),
+            0);
   EXPECT_EQ(module.numOrders, 256);
   EXPECT_EQ(module.restartOrder, 0);
   EXPECT_EQ(module.initTempo, 125);
@@ -163,9 +164,9 @@ TEST_F(MdlLoad, HeaderValuesOutsideTheModelAreHeldToIt) {
 }
 
 TEST_F(MdlLoad, PackedRowsDecodeIntoTheirRows) {
-  std::vector<Bytes> rows = TrackRows(Concat({MdlWriter::Skip(2), MdlWriter::NewRow({49, 1}),
-                                              MdlWriter::Repeat(3), MdlWriter::Skip(1),
-                                              MdlWriter::Copy(2), MdlWriter::NewRow({0xFF})}));
+  std::vector<Bytes> rows =
+      TrackRows(Concat({MdlWriter::Skip(2), MdlWriter::NewRow({49, 1}), MdlWriter::Repeat(3),
+                        MdlWriter::Skip(1), MdlWriter::Copy(2), MdlWriter::NewRow({0xFF})}));
   ASSERT_EQ(rows.size(), 256u);
   Bytes note = Concat({{CMD_INSTR, 0, CMD_NOTE, 48}, kNoSecond});
   EXPECT_EQ(rows[0], kNoSecond);
@@ -393,7 +394,9 @@ TEST_F(MdlLoad, MissingOrDamagedStructuresAreRefused) {
       {"65535 tracks", MdlWriter().trackCount(0xFFFF).bytes()},
       {"more tracks than bytes",
        MdlWriter().trackCount(1000).blocks({"IN", "PA", "II", "IS", "TR"}).bytes()},
-      {"cut in the patterns", MdlWriter().pattern({64}).blocks({"IN", "TR", "II", "IS", "PA"})
+      {"cut in the patterns", MdlWriter()
+                                  .pattern({64})
+                                  .blocks({"IN", "TR", "II", "IS", "PA"})
                                   .truncate(5 + 6 + 91 + 1 + 6 + 2 + 6 + 1 + 6 + 1 + 6 + 1 + 19)
                                   .bytes()},
   };

@@ -14,7 +14,7 @@ using Cell = MedWriter::Cell;
 using Sample = MedWriter::Sample;
 
 class MedLoad : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ModulePresets(module); }
   void TearDown() override { Reset(); }
   void Reset() {
@@ -163,8 +163,8 @@ TEST_F(MedLoad, CellsTranslateInstrumentNoteThenEffect) {
   for (const Case& c : cases) {
     Reset();
     ASSERT_EQ(Load(MedWriter(c.mmd1).rawCell(0, 9, 2, c.cell).bytes()), 0);
-    EXPECT_EQ(Row(0, 2, 9), c.expected) << c.mmd1 << ' ' << int(c.cell[c.mmd1 ? 2 : 1]) << ' '
-                                        << int(c.cell.back());
+    EXPECT_EQ(Row(0, 2, 9), c.expected)
+        << c.mmd1 << ' ' << int(c.cell[c.mmd1 ? 2 : 1]) << ' ' << int(c.cell.back());
   }
 }
 
@@ -251,7 +251,9 @@ TEST_F(MedLoad, StructuresOutsideTheFileAreRefused) {
 TEST(MedCorpus, GoodFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   auto be16 = [](const Bytes& b, size_t at) { return b[at] << 8 | b[at + 1]; };
-  auto be32 = [&](const Bytes& b, size_t at) { return uint32_t(be16(b, at)) << 16 | be16(b, at + 2); };
+  auto be32 = [&](const Bytes& b, size_t at) {
+    return uint32_t(be16(b, at)) << 16 | be16(b, at + 2);
+  };
   for (const std::string& path : CorpusFiles("good", "med")) {
     Bytes bytes = ReadWholeFile(path);
     MODDATA module;

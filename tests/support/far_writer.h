@@ -8,7 +8,7 @@
 #include <vector>
 
 class FarWriter {
-public:
+ public:
   // A cell as stored: note (0 = none), instrument (0-based), volume (low nibble), effect byte (high
   // nibble effect, low nibble value).
   struct Cell {
@@ -17,8 +17,9 @@ public:
   struct Pattern {
     uint8_t breakRow = 62;  // the pattern has breakRow + 2 rows
     uint8_t tempo = 4;
-    int storedRows = -1;    // rows of cells stored; -1 = breakRow + 2
-    std::optional<uint16_t> size = std::nullopt;  // the stored size field; default = what is written
+    int storedRows = -1;  // rows of cells stored; -1 = breakRow + 2
+    std::optional<uint16_t> size =
+        std::nullopt;  // the stored size field; default = what is written
     std::map<std::pair<int, int>, Cell> cells = {};  // (row, channel) -> cell
   };
   struct Sample {
@@ -26,7 +27,7 @@ public:
     std::vector<uint8_t> data;
     bool sixteenBit = false;
     bool loop = false;
-    uint32_t loopStart = 0, loopEnd = 0;        // bytes
+    uint32_t loopStart = 0, loopEnd = 0;            // bytes
     std::optional<uint32_t> length = std::nullopt;  // the stored length; default data.size()
   };
 
@@ -45,7 +46,7 @@ public:
 
   std::vector<uint8_t> bytes() const;
 
-private:
+ private:
   std::string title_ = "test song";
   uint8_t version_ = 0x10;
   uint8_t tempo_ = 4;

@@ -7,7 +7,7 @@
 #include <vector>
 
 class FnkWriter {
-public:
+ public:
   // A cell as stored: note (0..63, 60 and up = none), instrument (0..63), command, parameter.
   struct Cell {
     uint8_t note = 63, instrument = 63, command = 0xF, param = 0xFF;
@@ -35,7 +35,7 @@ public:
 
   static Cell Note(uint8_t note, uint8_t instrument) { return {note, instrument, 0xF, 0xFF}; }
 
-private:
+ private:
   int channels() const;
   int storedPatterns() const;
   std::array<uint8_t, 2> digits_{'0', '4'};

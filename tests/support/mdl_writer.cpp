@@ -5,7 +5,7 @@
 namespace {
 
 class BitWriter {
-public:
+ public:
   void Put(uint32_t value, int bits) {
     for (int i = 0; i < bits; ++i, ++bit_) {
       if (bit_ % 8 == 0) out_.push_back(0);
@@ -29,7 +29,7 @@ public:
   }
   MdlBytes Take() { return out_; }
 
-private:
+ private:
   MdlBytes out_;
   uint64_t bit_ = 0;
 };
@@ -67,9 +67,15 @@ MdlBytes MdlPack16(const std::vector<uint16_t>& frames) {
   return bits.Take();
 }
 
-MdlBytes MdlWriter::Skip(int rows) { return {static_cast<uint8_t>((rows - 1) << 2)}; }
-MdlBytes MdlWriter::Repeat(int times) { return {static_cast<uint8_t>((times - 1) << 2 | 1)}; }
-MdlBytes MdlWriter::Copy(int row) { return {static_cast<uint8_t>(row << 2 | 2)}; }
+MdlBytes MdlWriter::Skip(int rows) {
+  return {static_cast<uint8_t>((rows - 1) << 2)};
+}
+MdlBytes MdlWriter::Repeat(int times) {
+  return {static_cast<uint8_t>((times - 1) << 2 | 1)};
+}
+MdlBytes MdlWriter::Copy(int row) {
+  return {static_cast<uint8_t>(row << 2 | 2)};
+}
 MdlBytes MdlWriter::NewRow(const Cell& c) {
   MdlBytes out = {3};
   const uint8_t fields[6] = {c.note, c.instrument, c.volume, c.effects, c.param1, c.param2};
@@ -199,7 +205,8 @@ MdlBytes MdlWriter::Block(const std::string& id) const {
     }
   } else if (id == "SA") {
     for (const Sample& s : samples_) {
-      if (s.flags & 0x0C) Put32(d, s.packedSize ? *s.packedSize : static_cast<uint32_t>(s.data.size()));
+      if (s.flags & 0x0C)
+        Put32(d, s.packedSize ? *s.packedSize : static_cast<uint32_t>(s.data.size()));
       d.insert(d.end(), s.data.begin(), s.data.end());
     }
   }

@@ -13,14 +13,14 @@ MdlBytes MdlPack8(const std::vector<uint8_t>& values);
 MdlBytes MdlPack16(const std::vector<uint16_t>& frames);
 
 class MdlWriter {
-public:
+ public:
   struct Cell {
     uint8_t note = 0, instrument = 0, volume = 0, effects = 0, param1 = 0, param2 = 0;
   };
   // Packed-row commands of a track.
-  static MdlBytes Skip(int rows);     // 1..64 empty rows
-  static MdlBytes Repeat(int times);  // the previous row, 1..64 times
-  static MdlBytes Copy(int row);      // row 0..63 copied here
+  static MdlBytes Skip(int rows);         // 1..64 empty rows
+  static MdlBytes Repeat(int times);      // the previous row, 1..64 times
+  static MdlBytes Copy(int row);          // row 0..63 copied here
   static MdlBytes NewRow(const Cell& c);  // the cell's non-zero fields
 
   struct Pattern {
@@ -38,8 +38,8 @@ public:
   };
   struct Sample {
     uint8_t number;
-    MdlBytes data = {};           // as stored in the sample block (packed: without the size)
-    uint8_t flags = 0;            // bit 0 16-bit, bit 1 ping-pong, bits 2..3 packing
+    MdlBytes data = {};  // as stored in the sample block (packed: without the size)
+    uint8_t flags = 0;   // bit 0 16-bit, bit 1 ping-pong, bits 2..3 packing
     std::optional<uint32_t> length = std::nullopt;  // bytes; default data.size()
     uint32_t loopStart = 0, loopLength = 0;         // bytes
     std::string name = "";
@@ -68,7 +68,7 @@ public:
 
   MdlBytes bytes() const;
 
-private:
+ private:
   MdlBytes Block(const std::string& id) const;
   uint8_t version_ = 0x11;
   std::string title_ = "mdl test";
@@ -84,6 +84,6 @@ private:
   std::vector<std::string> blocks_{"IN", "PA", "TR", "II", "IS", "SA"};
   size_t truncate_ = SIZE_MAX;
 
-public:
+ public:
   MdlWriter() { channels(4); }
 };

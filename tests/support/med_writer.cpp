@@ -80,7 +80,8 @@ std::vector<uint8_t> MedWriter::bytes() const {
   }
   Put16(out, blockCount_ ? *blockCount_ : static_cast<uint16_t>(blocks.size()));
   Put16(out, songLength_ ? *songLength_ : static_cast<uint16_t>(sequence_.size()));
-  for (int i = 0; i < 256; ++i) out.push_back(i < static_cast<int>(sequence_.size()) ? sequence_[i] : 0);
+  for (int i = 0; i < 256; ++i)
+    out.push_back(i < static_cast<int>(sequence_.size()) ? sequence_[i] : 0);
   Put16(out, defaultTempo_);
   out.insert(out.end(), {0, 0, 0, 6});  // transpose, flags, flags 2, secondary tempo
   out.insert(out.end(), 16, 64);        // track volumes

@@ -8,14 +8,15 @@
 #include <vector>
 
 class MedWriter {
-public:
+ public:
   struct Cell {
     uint8_t note = 0, instrument = 0, effect = 0, param = 0;
   };
   struct Block {
     int tracks = 4;
     int lines = 64;
-    std::map<std::pair<int, int>, std::vector<uint8_t>> cells = {};  // (line, track) -> stored bytes
+    std::map<std::pair<int, int>, std::vector<uint8_t>> cells =
+        {};                                         // (line, track) -> stored bytes
     std::optional<uint32_t> offset = std::nullopt;  // the table entry; default where it is written
     int storedLines = -1;                           // lines of cells written; -1 = lines
   };
@@ -41,7 +42,7 @@ public:
 
   std::vector<uint8_t> bytes() const;
 
-private:
+ private:
   std::vector<uint8_t> CellBytes(const Cell& c) const;
   bool mmd1_;
   std::string tag_;
