@@ -464,11 +464,11 @@ class LoaderMDL final : public ModLoader {
       if (blocks_[kSA] == 0) {
         // Packed data cannot be read without its block; raw samples simply have none.
         if (packed) return QX_ERR_SAMPLE_LOAD;
-        smp.length = 0;
+        CutSample(smp, 0);
         continue;
       }
       if (at + (packed ? kMdlPackedSizeBytes : 1) > size) {
-        smp.length = 0;
+        CutSample(smp, 0);
         continue;
       }
       smp.fileOffset = static_cast<uint32_t>(at);
@@ -486,7 +486,7 @@ class LoaderMDL final : public ModLoader {
   }
 
   static void CutSample(MODSAMPLE& smp, uint32_t frames) {
-    DebugTrace("MDL packed sample cut from %u to %u frames", smp.length, frames);
+    DebugTrace("MDL sample cut from %u to %u frames", smp.length, frames);
     smp.length = frames;
     if (smp.loopEnd > frames) smp.loopEnd = frames;
     if (smp.loopStart >= smp.loopEnd) {
