@@ -102,10 +102,13 @@ constexpr uint32_t kMedSampleHeadBytes = 6;
 struct MedLayout {
   uint32_t headBytes;
   uint32_t cellBytes;
-  uint8_t noteBase;  // added to the stored note
 };
-constexpr MedLayout kMmd0{2, 3, 35};
-constexpr MedLayout kMmd1{8, 4, 23};
+constexpr MedLayout kMmd0{2, 3};
+constexpr MedLayout kMmd1{8, 4};
+
+// MED note 13 (C-2) plays a sample at its own rate, as note 48 does here; MMD0 and MMD1 number
+// notes alike.
+constexpr int kMedNoteBase = 35;
 
 struct MedCell {
   uint8_t note, instrument, effect, param;
@@ -133,11 +136,11 @@ constexpr MedFx kMedEffects[16] = {MedFx::Same, MedFx::Same,     MedFx::Same, Me
                                    MedFx::None, MedFx::Speed,    MedFx::Same, MedFx::Same,
                                    MedFx::Same, MedFx::VolSlide, MedFx::None, MedFx::Tempo};
 
-void WriteCell(const MedLayout& layout, const MedCell& cell) {
+void WriteCell(const MedCell& cell) {
   if (cell.instrument != 0) TrackInstrument(static_cast<uint8_t>(cell.instrument - 1));
   // Notes above the model's range (119) are not written.
-  if (cell.note != 0 && cell.note + layout.noteBase < kNotes)
-    TrackNote(static_cast<uint8_t>(cell.note + layout.noteBase));
+  if (cell.note != 0 && cell.note + kMedNoteBase < kNotes)
+    TrackNote(static_cast<uint8_t>(cell.note + kMedNoteBase));
   uint8_t p = cell.param;
   switch (kMedEffects[cell.effect]) {
     case MedFx::None:
@@ -303,7 +306,7 @@ class LoaderMED final : public ModLoader {
       for (int c = 0; c < own; ++c) {
         TrackBegin();
         for (uint32_t r = 0; r < rows; ++r) {
-          WriteCell(layout, DecodeCell(layout, cells + (r * shape.tracks + c) * layout.cellBytes));
+          WriteCell(DecodeCell(layout, cells + (r * shape.tracks + c) * layout.cellBytes));
           TrackEndRow();
         }
         // A track that cannot be stored plays as an empty channel.

@@ -122,8 +122,7 @@ TEST_F(MedLoad, TracksFollowTheBlockLineCount) {
     ASSERT_EQ(Load(w.bytes()), 0);
     EXPECT_EQ(module.patternRows[0], c.lines);
     EXPECT_EQ(TrackRows(0, 1), c.lines);
-    EXPECT_EQ(Row(0, 1, c.lines - 1),
-              Bytes({CMD_INSTR, 2, CMD_NOTE, static_cast<uint8_t>(12 + (c.mmd1 ? 23 : 35))}));
+    EXPECT_EQ(Row(0, 1, c.lines - 1), Bytes({CMD_INSTR, 2, CMD_NOTE, 12 + 35}));
   }
 }
 
@@ -134,9 +133,11 @@ TEST_F(MedLoad, CellsTranslateInstrumentNoteThenEffect) {
     Bytes expected;
   } cases[] = {
       {false, {0xD8, 0x13, 0x40}, {CMD_INSTR, 48, CMD_NOTE, 59, CMD_TONE_PORTA, 0x40}},
-      {true, {24, 49, 3, 0x40}, {CMD_INSTR, 48, CMD_NOTE, 47, CMD_TONE_PORTA, 0x40}},
-      {true, {96, 0, 0, 0}, {CMD_NOTE, 119}},
-      {true, {97, 0, 0, 0}, {}},  // beyond the highest note
+      // MMD1 numbers notes as MMD0 does: note 13 is the sample's own rate.
+      {true, {24, 49, 3, 0x40}, {CMD_INSTR, 48, CMD_NOTE, 59, CMD_TONE_PORTA, 0x40}},
+      {true, {13, 1, 0, 0}, {CMD_INSTR, 0, CMD_NOTE, 48}},
+      {true, {84, 0, 0, 0}, {CMD_NOTE, 119}},
+      {true, {85, 0, 0, 0}, {}},  // beyond the highest note
       {true, {0, 0, 0x0, 0x37}, {CMD_ARPEGGIO, 0x37}},
       {true, {0, 0, 0x1, 0x05}, {CMD_PORTA_UP, 5}},
       {true, {0, 0, 0x2, 0x05}, {CMD_PORTA_DOWN, 5}},
@@ -218,7 +219,7 @@ TEST_F(MedLoad, CountsAreHeldToWhatTheTablesReach) {
   wide.block({70, 2}).cell(0, 1, 63, {1, 1}).cell(0, 1, 69, {2, 1});
   ASSERT_EQ(Load(wide.bytes()), 0);
   EXPECT_EQ(module.numChannels, 64);
-  EXPECT_EQ(Row(0, 63, 1), Bytes({CMD_INSTR, 0, CMD_NOTE, 24}));
+  EXPECT_EQ(Row(0, 63, 1), Bytes({CMD_INSTR, 0, CMD_NOTE, 36}));
 
   // An order naming a block that is not there plays an empty pattern.
   Reset();
