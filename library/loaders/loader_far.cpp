@@ -63,8 +63,9 @@ struct FarOrderBlock {
   }
 };
 
-// A stored pattern: break row b (the pattern has b + 2 rows), tempo t, then 4-byte cells, 16 a row:
-// note (0 = none), instrument (0-based), volume (low nibble), effect (high nibble) and value.
+// A stored pattern: break row b (the pattern has b + 2 rows), tempo t (not used by the composer's
+// player: the song keeps its tempo), then 4-byte cells, 16 a row: note (0 = none), instrument
+// (0-based), volume (low nibble), effect (high nibble) and value.
 constexpr uint32_t kFarPatternHeadBytes = 2;
 
 // Header of each present sample slot, 48 bytes, followed by the sample's data.
@@ -159,7 +160,7 @@ class LoaderFAR final : public ModLoader {
     if (size < kFarPatternHeadBytes) return QX_ERR_CORRUPT;
     int64_t start = ImageTell();
     uint8_t breakRow = ReadU8();
-    uint8_t tempo = ReadU8();
+    ReadU8();  // the pattern tempo
     // Cells beyond the 256 rows the buffer holds are skipped, as are rows beyond 256.
     uint32_t cells =
         std::min<uint32_t>((size - kFarPatternHeadBytes) / kFarCellBytes, kFarMaxCells);
@@ -171,7 +172,6 @@ class LoaderFAR final : public ModLoader {
     module->patternRows[p] = static_cast<uint16_t>(rows);
     for (int c = 0; c < kFarChannels; ++c) {
       TrackBegin();
-      TrackCommand(CMD_SPEED, tempo);
       for (int r = 0; r < rows; ++r) {
         WriteCell(patternBuffer_ + r * kFarRowBytes + c * kFarCellBytes);
         TrackEndRow();

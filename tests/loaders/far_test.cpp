@@ -100,8 +100,10 @@ TEST_F(FarLoad, PatternSizesGivePatternsAndRows) {
   for (int c = 0; c < 16; ++c) {
     EXPECT_EQ(Track(0, c), nullptr);
     EXPECT_EQ(Track(2, c), nullptr);
-    EXPECT_EQ(Row(1, c, 0), Bytes({CMD_SPEED, 4})) << c;
-    EXPECT_EQ(Row(3, c, 0), Bytes({CMD_SPEED, 5})) << c;
+    EXPECT_NE(Track(1, c), nullptr);
+    // The pattern's tempo byte is not played: the song keeps its tempo.
+    EXPECT_EQ(Row(1, c, 0), Bytes{}) << c;
+    EXPECT_EQ(Row(3, c, 0), Bytes{}) << c;
   }
   EXPECT_EQ((std::vector<int>{module.patternRows[0], module.patternRows[1], module.patternRows[2],
                               module.patternRows[3]}),
