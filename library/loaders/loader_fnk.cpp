@@ -21,7 +21,7 @@ struct FnkHeader {
   char channelDigits[2];  // 14: channel count as two ASCII digits
   uint8_t loopOrder;      // 16: ignored
   uint8_t orders[256];    // 17: pattern per order position, 0xFF = end of the list
-  uint8_t breaks[128];    // 273: break row per pattern, ignored
+  uint8_t breaks[128];    // 273: last row of each pattern (63 = all 64 rows play)
 
   void Read() {
     ReadBytes(magic, 4);
@@ -110,6 +110,8 @@ class LoaderFNK final : public ModLoader {
     patternBuffer_ = static_cast<uint8_t*>(MemAlloc(patternBytes));
     if (patternBuffer_ == nullptr) return QX_ERR_NO_MEMORY;
     for (uint16_t p = 0; p < module->numPatterns; ++p) {
+      // The break list ends a pattern early; patterns it does not reach play all 64 rows.
+      if (p < 128 && header_.breaks[p] < kFnkRows) module->patternRows[p] = header_.breaks[p] + 1;
       ReadBytes(patternBuffer_, patternBytes);
       for (uint8_t c = 0; c < module->numChannels; ++c) {
         uint8_t* track = BuildTrack(c);

@@ -64,6 +64,16 @@ TEST_F(FnkLoad, HeaderGivesTheModuleItsShape) {
   EXPECT_EQ(module.patternRows[3], 64);
 }
 
+TEST_F(FnkLoad, TheBreakListEndsPatternsEarly) {
+  FnkWriter w = FnkWriter().orders({0, 1, 2, 0xFF}).lastRow(0, 7).lastRow(2, 200);
+  w.rawCell(0, 7, 0, 0x30, 0x0F, 0);
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.patternRows[0], 8);
+  EXPECT_EQ(module.patternRows[1], 64);
+  EXPECT_EQ(module.patternRows[2], 64);  // beyond the pattern: all rows play
+  EXPECT_EQ(Row(0, 0, 7), Bytes({CMD_INSTR, 0, CMD_NOTE, 37}));
+}
+
 TEST_F(FnkLoad, AnOrderListWithoutEndHas254Positions) {
   ASSERT_EQ(Load(FnkWriter().orders({}).fullOrders(2).bytes()), 0);
   EXPECT_EQ(module.numOrders, 254);

@@ -33,6 +33,11 @@ FnkWriter& FnkWriter::patterns(int count) {
   return *this;
 }
 
+FnkWriter& FnkWriter::lastRow(int pattern, uint8_t row) {
+  breaks_[pattern] = row;
+  return *this;
+}
+
 FnkWriter& FnkWriter::cell(int pattern, int row, int channel, Cell c) {
   return rawCell(pattern, row, channel, static_cast<uint8_t>(c.note << 2 | c.instrument >> 4),
                  static_cast<uint8_t>((c.instrument & 15) << 4 | c.command), c.param);
@@ -70,7 +75,7 @@ std::vector<uint8_t> FnkWriter::bytes() const {
     out.push_back(i < static_cast<int>(orders_.size()) ? orders_[i]
                   : fill_ >= 0                         ? static_cast<uint8_t>(fill_)
                                                        : 0xFF);
-  out.insert(out.end(), 128, 0x3F);  // break list
+  out.insert(out.end(), breaks_.begin(), breaks_.end());
   for (const Sample& s : samples_) {
     std::string name = s.name;
     name.resize(19, '\0');

@@ -28,6 +28,8 @@ class FnkWriter {
   FnkWriter& sample(int index, Sample s);
   // Stores `count` patterns (default: as many as the order list needs).
   FnkWriter& patterns(int count);
+  // The break list entry (last row) of a pattern; 63 unless set.
+  FnkWriter& lastRow(int pattern, uint8_t row);
   FnkWriter& cell(int pattern, int row, int channel, Cell c);
   FnkWriter& rawCell(int pattern, int row, int channel, uint8_t b0, uint8_t b1, uint8_t b2);
 
@@ -43,6 +45,11 @@ class FnkWriter {
   int fill_ = -1;
   int patterns_ = -1;
   std::array<Sample, 64> samples_{};
+  std::array<uint8_t, 128> breaks_ = [] {
+    std::array<uint8_t, 128> b{};
+    b.fill(63);
+    return b;
+  }();
   struct Placed {
     int pattern, row, channel;
     uint8_t b[3];
