@@ -62,7 +62,7 @@ struct MedSong {
   uint8_t transpose;                        // 766: ignored
   uint8_t flags;                            // 767: ignored
   uint8_t flags2;                           // 768: ignored
-  uint8_t secondaryTempo;                   // 769: ignored (the song starts at speed 6)
+  uint8_t secondaryTempo;                   // 769: ticks per line at song start
   uint8_t trackVolume[16];                  // 770: ignored
   uint8_t masterVolume;                     // 786: ignored
   uint8_t sampleCount;                      // 787: entries of the sample table
@@ -204,7 +204,7 @@ class LoaderMED final : public ModLoader {
     if (ReadFailed()) return QX_ERR_CORRUPT;
 
     ReadOrders(blocks);
-    module->initSpeed = 6;
+    module->initSpeed = song_.secondaryTempo != 0 ? song_.secondaryTempo : 6;
     module->initTempo = song_.defaultTempo != 0 ? MedBpm(song_.defaultTempo) : 125;
     if (!SetTrackerName("Octamed v0")) return QX_ERR_NO_MEMORY;
     module->numInstruments = module->numSamples = static_cast<uint16_t>(samples);

@@ -95,6 +95,17 @@ TEST_F(MedLoad, DefaultTempoBecomesBeatsPerMinute) {
   }
 }
 
+TEST_F(MedLoad, TheSecondaryTempoIsTheStartingSpeed) {
+  struct Case {
+    uint8_t ticks, speed;
+  } cases[] = {{3, 3}, {12, 12}, {0, 6}};
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(Load(MedWriter().secondaryTempo(c.ticks).bytes()), 0);
+    EXPECT_EQ(module.initSpeed, c.speed) << int(c.ticks);
+  }
+}
+
 TEST_F(MedLoad, TheWidestBlockGivesTheChannels) {
   MedWriter w;
   w.block({4, 64}).block({8, 64}).sequence({0, 1});

@@ -50,6 +50,10 @@ MedWriter& MedWriter::defaultTempo(uint16_t t) {
   defaultTempo_ = t;
   return *this;
 }
+MedWriter& MedWriter::secondaryTempo(uint8_t ticks) {
+  secondaryTempo_ = ticks;
+  return *this;
+}
 MedWriter& MedWriter::sample(Sample s) {
   samples_.push_back(std::move(s));
   return *this;
@@ -83,9 +87,9 @@ std::vector<uint8_t> MedWriter::bytes() const {
   for (int i = 0; i < 256; ++i)
     out.push_back(i < static_cast<int>(sequence_.size()) ? sequence_[i] : 0);
   Put16(out, defaultTempo_);
-  out.insert(out.end(), {0, 0, 0, 6});  // transpose, flags, flags 2, secondary tempo
-  out.insert(out.end(), 16, 64);        // track volumes
-  out.push_back(64);                    // master volume
+  out.insert(out.end(), {0, 0, 0, secondaryTempo_});  // transpose, flags, flags 2, ticks per line
+  out.insert(out.end(), 16, 64);                      // track volumes
+  out.push_back(64);                                  // master volume
   out.push_back(sampleCount_ ? *sampleCount_ : static_cast<uint8_t>(samples_.size()));
 
   const size_t sampleTableAt = out.size();

@@ -37,6 +37,7 @@ class MedWriter {
   MedWriter& songLength(uint16_t n);
   MedWriter& blockCount(uint16_t n);
   MedWriter& defaultTempo(uint16_t t);
+  MedWriter& secondaryTempo(uint8_t ticks);
   MedWriter& sample(Sample s);
   MedWriter& sampleCount(uint8_t n);
 
@@ -50,6 +51,7 @@ class MedWriter {
   std::vector<uint8_t> sequence_{0};
   std::optional<uint16_t> songLength_, blockCount_;
   uint16_t defaultTempo_ = 33;
+  uint8_t secondaryTempo_ = 6;
   std::vector<Sample> samples_;
   std::optional<uint8_t> sampleCount_;
 };
