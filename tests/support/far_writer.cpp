@@ -77,7 +77,7 @@ std::vector<uint8_t> FarWriter::bytes() const {
   std::vector<uint8_t> out = {'F', 'A', 'R', 0xFE};
   PutText(out, title_, 40);
   out.insert(out.end(), {13, 10, 26});
-  Put16(out, 0);  // remaining header length
+  Put16(out, static_cast<uint32_t>(98 + 771 + message_.size()));  // header length
   out.push_back(version_);
   out.insert(out.end(), 16, 1);  // channels on
   out.insert(out.end(), 9, 0);

@@ -64,10 +64,10 @@ int FnkWriter::storedPatterns() const {
 }
 
 std::vector<uint8_t> FnkWriter::bytes() const {
-  std::vector<uint8_t> out = {'F', 'u', 'n', 'k', 'F', '2', '8', '0'};
-  Put32(out, 0);
+  std::vector<uint8_t> out = {'F', 'u', 'n', 'k', 0x7E, 0x5B, 0x45, 0x00};
+  Put32(out, 0);  // the file size, set below
   out.push_back('F');
-  out.push_back('2');
+  out.push_back('k');
   out.push_back(digits_[0]);
   out.push_back(digits_[1]);
   out.push_back(0);  // loop order
@@ -96,5 +96,6 @@ std::vector<uint8_t> FnkWriter::bytes() const {
     std::copy(pl.b, pl.b + 3, out.begin() + static_cast<long>(at));
   }
   for (const Sample& s : samples_) out.insert(out.end(), s.data.begin(), s.data.end());
+  for (int i = 0; i < 4; ++i) out[8 + i] = static_cast<uint8_t>(out.size() >> (8 * i));
   return out;
 }

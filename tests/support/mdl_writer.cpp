@@ -187,7 +187,8 @@ MdlBytes MdlWriter::Block(const std::string& id) const {
       for (const Range& r : i.ranges) {
         d.push_back(r.sample);
         d.push_back(r.lastNote);
-        d.insert(d.end(), 12, 0);
+        // Volume, envelopes and panning as DigiTrakker leaves them by default.
+        d.insert(d.end(), {0xFF, 0x00, 0x40, 0x00, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
       }
     }
   } else if (id == "IS") {
