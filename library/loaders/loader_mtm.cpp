@@ -102,7 +102,7 @@ class LoaderMTM final : public ModLoader {
   int Identify() override {
     char magic[3];
     ReadBytes(magic, sizeof magic);
-    return std::memcmp(magic, "MTM", 3) == 0 ? 0 : QX_ERR_UNKNOWN_MODULE;
+    return std::memcmp(magic, "MTM", 3) == 0 ? QX_OK : QX_ERR_UNKNOWN_MODULE;
   }
 
   int Prepare() override {
