@@ -145,8 +145,10 @@ void CmdNote(PlayState& s, uint8_t note) {
   if ((s.module->songFlags & SONG_PORTA_INSTR_NOW) && tonePorta && sameInstrument) r.trigger = 0;
 }
 
+// On every tick: a note starting in the same row presses the key at its voice start on tick 0, and
+// is released from tick 1 on.
 void CmdKeyOff(PlayState& s, uint8_t) {
-  if (FirstTick(s)) KeyOff(s, *s.current);
+  KeyOff(s, *s.current);
 }
 
 void CmdNoteCut(PlayState& s, uint8_t) {

@@ -321,3 +321,19 @@ TEST_F(NoteRulesTest, PatternDelayRepetitionsPlayNoNotes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyOffTest, NoteAndKeyOffInOneRowReleaseTheNewNote) {
+  PlayHarness p(1);
+  p.AddSampleInstruments(1);
+  p.instruments[0].fadeout = 1000;
+  p.Start();
+  p.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_KEY_OFF}}}, 1);
+  EXPECT_EQ(p.Channel(0).keyOn, 1);  // the voice start pressed it
+  p.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_KEY_OFF}}}, 3);
+  EXPECT_EQ(p.Channel(0).keyOn, 0);
+  EXPECT_EQ(p.Channel(0).fade, 32768 - 2000);
+}
+
+}  // namespace
