@@ -40,6 +40,7 @@ enum : uint16_t {
 };
 
 constexpr uint16_t MIX_SURROUND = 0x400;  // CHANREC::mixFlags
+constexpr int32_t kFullFade = 32768;      // CHANREC::fade of a note not fading
 
 struct CHANREC {
   MODINSTR* ins;         // instrument in use

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kFullFade = 32768;
-
 MODINSTR* InstrumentAt(const PlayState& s, int i) {
   return i < s.module->numInstruments ? &s.module->instruments[i] : nullptr;
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int32_t kFullFade = 32768;
 constexpr uint32_t kMinPeriod = 5;
 constexpr uint32_t kMaxPeriod = 5000000;
 
