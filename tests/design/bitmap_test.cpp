@@ -181,10 +181,10 @@ TEST(BmpDecode, HeadersThatDoNotFitTheFileGiveNoPicture) {
     void (*mutate)(Bytes&, decltype(put32)&);
   };
   const Case cases[] = {
-      {"shorter than the headers", [](Bytes& f, auto&) { f.resize(40); }},
+      {"shorter than the headers", [](Bytes& f, auto&) { f.erase(f.begin() + 40, f.end()); }},
       {"pixel data offset beyond the file", [](Bytes& f, auto& p) { p(f, 10, 5000); }},
       {"pixel data offset at the end", [](Bytes& f, auto& p) { p(f, 10, uint32_t(f.size())); }},
-      {"rows missing", [](Bytes& f, auto&) { f.resize(f.size() - 5); }},
+      {"rows missing", [](Bytes& f, auto&) { f.erase(f.end() - 5, f.end()); }},
       {"height 0", [](Bytes& f, auto& p) { p(f, 22, 0); }},
       {"width 0", [](Bytes& f, auto& p) { p(f, 18, 0); }},
       {"top-down (negative height)", [](Bytes& f, auto& p) { p(f, 22, 0xFFFFFFFE); }},

@@ -1,9 +1,11 @@
 // The default design the build makes: complete tables, pictures that fit their buttons, every
 // button type, and schemes the player window can load.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +15,7 @@
 #include "design/bitmap.h"
 #include "design/design_records.h"
 #include "design/dwt.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -29,8 +32,13 @@ struct Scheme {
 class DefaultDesign : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    DWTLIB* lib = dwtOpen(ZELKO_DEFAULT_DESIGN, 0);
-    ASSERT_NE(lib, nullptr) << ZELKO_DEFAULT_DESIGN << ": " << dwtErrorMessage(dwtGetLastError());
+    // An archive is open to one handle at a time: each test process reads its own copy.
+    std::string copy = TempPath("default_design_" + std::to_string(getpid()) + ".des");
+    std::filesystem::copy_file(ZELKO_DEFAULT_DESIGN, copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    DWTLIB* lib = dwtOpen(copy.c_str(), 0);
+    std::filesystem::remove(copy);  // the open handle keeps it readable
+    ASSERT_NE(lib, nullptr) << copy << ": " << dwtErrorMessage(dwtGetLastError());
     comment_ = dwtGetComment(lib);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(dwtReadMember(lib, "Objects.dat", bytes));
