@@ -324,9 +324,15 @@ bool dwtAddFile(DWTLIB* lib, const char* path) {
 
 uint32_t dwtGetSize(DWTLIB* lib, const char* name) {
   DwtName formed;
-  if (!FormDwtName(name, formed)) return Fail(DWT_LONG_NAME);
+  if (!FormDwtName(name, formed)) {
+    Fail(DWT_LONG_NAME);
+    return 0;
+  }
   const DWTENTRY* entry = lib != nullptr ? FindEntry(*lib, formed) : nullptr;
-  if (entry == nullptr) return Fail(DWT_MEMBER_NOT_FOUND);
+  if (entry == nullptr) {
+    Fail(DWT_MEMBER_NOT_FOUND);
+    return 0;
+  }
   Succeed();
   return entry->size;
 }
