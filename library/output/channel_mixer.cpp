@@ -1,5 +1,5 @@
-// The mixer's life cycle and the operations the device forwards to it: samples, voices, tick clients
-// and output controls. Rendering is in mixer_render.cpp.
+// The mixer's life cycle and the operations the device forwards to it: samples, voices, tick
+// clients and output controls. Rendering is in mixer_render.cpp.
 #include "output/channel_mixer.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The channel mixer: 64 sample voices in 21.11 fixed point mixed into 8- or 16-bit, mono or
-// interleaved stereo PCM, with the echo stage behind it. Rendering runs in tick periods and calls the
-// first tick client at the start of each.
+// interleaved stereo PCM, with the echo stage behind it. Rendering runs in tick periods and calls
+// the first tick client at the start of each.
 //
 // Threads: Render runs on the device's audio context; the voice, sample and control operations may
 // come from any thread (the tick client calls them from inside Render). One lock guards the voices,
@@ -18,7 +18,7 @@
 #include "qx.h"
 
 class ChannelMixer {
-public:
+ public:
   static constexpr int kVoices = 64;
   static constexpr int kSampleSlots = 128;  // handle 0 is never used
   static constexpr uint32_t kAccumEntries = 1024;
@@ -37,7 +37,8 @@ public:
 
   // Device Open: clears the voices and empties the sample table. Nonzero = success.
   int Init();
-  // Device Start: factors, shift, routine and chunk size for this run; the next Render starts a tick.
+  // Device Start: factors, shift, routine and chunk size for this run; the next Render starts a
+  // tick.
   void Prepare();
   // Renders byteCount bytes (whole frames) at buffer + byteOffset; returns the bytes rendered.
   uint32_t Render(uint8_t* buffer, uint32_t byteOffset, uint32_t byteCount);
@@ -98,7 +99,7 @@ public:
   int outBits = 16;
   uint32_t tickFrames = 0;  // length of the last tick period
 
-private:
+ private:
   void StartTick();
   void RenderFrames(uint8_t* out, uint32_t frames);
   void MixVoice(MIXVOICE& voice, int32_t* accum, uint32_t frames);

@@ -9,13 +9,13 @@
 enum DeviceOptionBits : uint64_t {
   OPT_RATE_MASK = 0x3FFFF,
   OPT_MONO = 0x40000,
-  OPT_STEREO = 0x80000,           // wins over mono
+  OPT_STEREO = 0x80000,  // wins over mono
   OPT_8BIT = 0x100000,
-  OPT_16BIT = 0x200000,           // wins over 8-bit
+  OPT_16BIT = 0x200000,  // wins over 8-bit
   OPT_INTERPOLATION = 0x400000,
   OPT_THREAD = 0x800000,
-  OPT_CALLBACK = 0x1000000,       // wins over the thread
-  OPT_QUALITY = 0x2000000,        // samples stored as 16-bit
+  OPT_CALLBACK = 0x1000000,  // wins over the thread
+  OPT_QUALITY = 0x2000000,   // samples stored as 16-bit
 };
 
 // Built-in default of the player program: 44100 Hz, stereo, 16-bit, interpolation, callback
@@ -24,14 +24,14 @@ constexpr uint64_t kDefaultDeviceOptions = 0x0000060C8368AC44ull;
 
 // A pair whose bits are both clear leaves the setting as it was.
 struct DeviceOptions {
-  uint32_t rate;           // bits 0-17
-  int stereo;              // 1, 0, or -1 = unchanged
-  int sixteenBit;          // 1, 0, or -1
-  int functionCallback;    // 1, 0, or -1
+  uint32_t rate;         // bits 0-17
+  int stereo;            // 1, 0, or -1 = unchanged
+  int sixteenBit;        // 1, 0, or -1
+  int functionCallback;  // 1, 0, or -1
   bool interpolation;
   bool quality;
-  uint16_t bufferMs;       // bits 28-39
-  uint16_t bufferCount;    // bits 40-43
+  uint16_t bufferMs;     // bits 28-39
+  uint16_t bufferCount;  // bits 40-43
 };
 
 constexpr int PairBit(uint64_t options, uint64_t on, uint64_t off) {
@@ -49,7 +49,8 @@ constexpr DeviceOptions DecodeOptions(uint64_t options) {
           static_cast<uint16_t>((options >> 40) & 0xF)};
 }
 
-// Bytes per buffer: bufferMs of output, rounded up to a multiple of 8 (whole frames in every piece).
+// Bytes per buffer: bufferMs of output, rounded up to a multiple of 8 (whole frames in every
+// piece).
 constexpr uint32_t BufferBytes(uint32_t bufferMs, uint32_t rate, bool stereo, bool sixteenBit) {
   uint64_t bytes = uint64_t{bufferMs} * rate / 1000;
   if (stereo) bytes *= 2;
@@ -67,8 +68,11 @@ constexpr void ApplyDeviceCaps(const waveout::Caps& caps, bool& stereo, bool& si
 // The engine error code of a failed open.
 constexpr int OpenErrorCode(waveout::Result result) {
   switch (result) {
-    case waveout::kBadFormat: return QX_ERR_BAD_FORMAT;
-    case waveout::kAllocated: return QX_ERR_DEVICE_IN_USE;
-    default: return QX_ERR_DEVICE_OPEN;
+    case waveout::kBadFormat:
+      return QX_ERR_BAD_FORMAT;
+    case waveout::kAllocated:
+      return QX_ERR_DEVICE_IN_USE;
+    default:
+      return QX_ERR_DEVICE_OPEN;
   }
 }

@@ -1,5 +1,5 @@
-// The multi-tap echo ("reverb"): delayed copies of the mixed 16-bit stereo output, each with its own
-// delay and signed volume, added to the output and the sum halved. No feedback.
+// The multi-tap echo ("reverb"): delayed copies of the mixed 16-bit stereo output, each with its
+// own delay and signed volume, added to the output and the sum halved. No feedback.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include "qx.h"
 
 class Echo {
-public:
+ public:
   static constexpr uint32_t kMaxTaps = 16;
 
   Echo() = default;
@@ -27,22 +27,22 @@ public:
   void FreeTaps();
   bool Active() const { return echoCount > 0 && lineLeft != nullptr && lineRight != nullptr; }
 
-  uint32_t echoCount = 0;         // taps in use; 0 = echo off
-  int32_t echoAmplify = 0;        // low byte of the record's amplification; kept, not applied
-  uint32_t maxDelay = 0;          // largest tap delay in frames
-  uint32_t* echoDelay = nullptr;  // per tap: delay in frames
+  uint32_t echoCount = 0;             // taps in use; 0 = echo off
+  int32_t echoAmplify = 0;            // low byte of the record's amplification; kept, not applied
+  uint32_t maxDelay = 0;              // largest tap delay in frames
+  uint32_t* echoDelay = nullptr;      // per tap: delay in frames
   uint32_t* echoCountdown = nullptr;  // frames until the tap starts reading
   int32_t* echoVolume = nullptr;      // 64ths, negative inverts
   uint32_t* echoReadPos = nullptr;    // read index into the lines
   int16_t* lineLeft = nullptr;        // delay lines of the dry output
   int16_t* lineRight = nullptr;
-  uint32_t lineLength = 0;            // ring length: maxDelay + 1
+  uint32_t lineLength = 0;  // ring length: maxDelay + 1
   uint32_t echoWritePos = 0;
 
   // Where the lines come from; a test hook for the out-of-memory path.
   void* (*allocateLine)(size_t bytes) = nullptr;
 
-private:
+ private:
   struct Taps {
     uint32_t delay[kMaxTaps];
     uint32_t countdown[kMaxTaps];

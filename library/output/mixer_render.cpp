@@ -57,7 +57,8 @@ void ChannelMixer::StartTick() {
     tempo = client->tempo;
   }
   std::lock_guard guard(lock_);
-  if (tempo != 0 || tickFrames == 0) tickFrames = TickFrames(rate, tempo != 0 ? tempo : kDefaultTempo);
+  if (tempo != 0 || tickFrames == 0)
+    tickFrames = TickFrames(rate, tempo != 0 ? tempo : kDefaultTempo);
   tickLeft = tickFrames;
   matrix = ComputeMatrix(separation, balance, masterVolume);
   for (int i = 0; i < kVoices; ++i) {
@@ -72,7 +73,7 @@ void ChannelMixer::StartTick() {
       uint32_t magnitude = rate != 0 ? (v.frequency << kFractionBits) / rate : 0;
       magnitude = std::min<uint32_t>(magnitude, INT32_MAX);
       v.step = (v.flags & VF_BACKWARDS) ? -static_cast<int32_t>(magnitude)
-                                         : static_cast<int32_t>(magnitude);
+                                        : static_cast<int32_t>(magnitude);
       ComputeVoiceGains(v, matrix, outStereo, ampFactor);
     }
     SyncSounding(i);
@@ -109,9 +110,11 @@ void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
 void ChannelMixer::SetContext(const MIXVOICE& v) {
   cur = &v;
   const uint32_t stored = (v.sample >= 1 && v.sample < kSampleSlots) ? sampleLength[v.sample] : 0;
-  const uint32_t length = std::min({v.length, stored, kMaxFrames});
-  const uint32_t end = std::min(v.loopEnd, length);
-  const uint32_t start = std::min(v.loopStart, end);
+  // Copies first: the record is packed, its fields do not bind to references.
+  const uint32_t voiceLength = v.length, voiceLoopStart = v.loopStart, voiceLoopEnd = v.loopEnd;
+  const uint32_t length = std::min({voiceLength, stored, kMaxFrames});
+  const uint32_t end = std::min(voiceLoopEnd, length);
+  const uint32_t start = std::min(voiceLoopStart, end);
   endLimit = static_cast<int32_t>(length << kFractionBits) - 1;
   loopStartPos = static_cast<int32_t>(start << kFractionBits);
   loopEndLimit = static_cast<int32_t>(end << kFractionBits) - 1;

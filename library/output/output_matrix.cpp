@@ -31,7 +31,8 @@ OutputMatrix ComputeMatrix(int32_t separation, int32_t balance, int32_t masterVo
           Entry((rl * masterVolume) >> 6), Entry((rr * masterVolume) >> 6)};
 }
 
-void ComputeVoiceGains(MIXVOICE& voice, const OutputMatrix& matrix, bool stereo, int32_t ampFactor) {
+void ComputeVoiceGains(MIXVOICE& voice, const OutputMatrix& matrix, bool stereo,
+                       int32_t ampFactor) {
   if (stereo) {
     voice.volLeft = (voice.volume * (255 - voice.pan)) >> 8;
     voice.volRight = (voice.volume * voice.pan) >> 8;

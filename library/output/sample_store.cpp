@@ -29,7 +29,8 @@ void Convert(const void* data, uint32_t length, uint16_t flags, Dst* dst) {
   if (flags & SRC_16BIT) {
     const auto* src = static_cast<const uint16_t*>(data);
     for (uint32_t i = 0; i < length; ++i)
-      dst[i] = kWide ? static_cast<Dst>(src[i]) : static_cast<Dst>(static_cast<int16_t>(src[i]) >> 8);
+      dst[i] =
+          kWide ? static_cast<Dst>(src[i]) : static_cast<Dst>(static_cast<int16_t>(src[i]) >> 8);
   } else {
     const auto* src = static_cast<const uint8_t*>(data);
     for (uint32_t i = 0; i < length; ++i)
@@ -76,11 +77,17 @@ void* StoreSample(void* data, uint32_t length, uint32_t loopStart, uint32_t loop
   }
   if (wide) {
     auto* dst = static_cast<int16_t*>(block);
-    if (data != nullptr) Convert(data, length, flags, dst); else std::fill(dst, dst + length, 0);
+    if (data != nullptr)
+      Convert(data, length, flags, dst);
+    else
+      std::fill(dst, dst + length, 0);
     WriteGuard(dst, length, loopStart, loopEnd, flags);
   } else {
     auto* dst = static_cast<int8_t*>(block);
-    if (data != nullptr) Convert(data, length, flags, dst); else std::fill(dst, dst + length, 0);
+    if (data != nullptr)
+      Convert(data, length, flags, dst);
+    else
+      std::fill(dst, dst + length, 0);
     WriteGuard(dst, length, loopStart, loopEnd, flags);
   }
 #ifdef QX_POISON_SLACK

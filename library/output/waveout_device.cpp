@@ -73,7 +73,8 @@ int WaveOutDevice::Open() {
 
   bufferMemory = static_cast<uint8_t*>(MemAllocArray(ringBuffers, bufferBytes));
   if (bufferMemory == nullptr) return QX_ERR_NO_MEMORY;
-  for (int i = 0; i < ringBuffers; ++i) bufferData[i] = bufferMemory + static_cast<size_t>(i) * bufferBytes;
+  for (int i = 0; i < ringBuffers; ++i)
+    bufferData[i] = bufferMemory + static_cast<size_t>(i) * bufferBytes;
 
   waveout::Caps devCaps{};
   if (waveout::GetDevCaps(0, &devCaps) == waveout::kOk) {
@@ -160,7 +161,15 @@ void WaveOutDevice::Start() {
     waveout::PrepareHeader(waveOut, &headers[i]);
     mixer.Render(bufferData[i], 0, bufferBytes);
   }
+  QueueRing();
+}
+
+// The ring is queued whole before anything plays: a backend that completes a buffer at once would
+// otherwise have it refilled and queued ahead of the buffers not written yet.
+void WaveOutDevice::QueueRing() {
+  waveout::Pause(waveOut);
   for (int i = 0; i < ringBuffers; ++i) waveout::Write(waveOut, &headers[i]);
+  if (!paused) waveout::Restart(waveOut);
 }
 
 void WaveOutDevice::Stop() {
@@ -192,12 +201,10 @@ void WaveOutDevice::Flush() {
   std::lock_guard guard(control_);
   if (waveOut == nullptr || !playing) return;
   HaltOutput();
-  // Paused again before anything is queued, so that no buffer slips through meanwhile.
-  if (paused) waveout::Pause(waveOut);
   for (int i = 0; i < ringBuffers; ++i) mixer.Render(bufferData[i], 0, bufferBytes);
   nextBuffer = 0;
   stopping.store(0, std::memory_order_release);
-  for (int i = 0; i < ringBuffers; ++i) waveout::Write(waveOut, &headers[i]);
+  QueueRing();  // paused again when it was
 }
 
 void WaveOutDevice::Pause(int pause) {
@@ -255,23 +262,43 @@ int16_t WaveOutDevice::LoadSample(void* data, uint32_t length, uint32_t loopStar
                                   uint16_t flags) {
   return mixer.LoadSample(data, length, loopStart, loopEnd, flags);
 }
-void WaveOutDevice::FreeSample(int16_t handle) { mixer.FreeSample(handle); }
-void* WaveOutDevice::GetSampleData(int16_t handle) { return mixer.GetSampleData(handle); }
-void WaveOutDevice::ClearVoice(uint8_t voice) { mixer.ClearVoice(voice); }
+void WaveOutDevice::FreeSample(int16_t handle) {
+  mixer.FreeSample(handle);
+}
+void* WaveOutDevice::GetSampleData(int16_t handle) {
+  return mixer.GetSampleData(handle);
+}
+void WaveOutDevice::ClearVoice(uint8_t voice) {
+  mixer.ClearVoice(voice);
+}
 void WaveOutDevice::SetVoiceVolume(uint8_t voice, uint8_t volume) {
   mixer.SetVoiceVolume(voice, volume);
 }
 void WaveOutDevice::SetVoiceFrequency(uint8_t voice, uint32_t hz) {
   mixer.SetVoiceFrequency(voice, hz);
 }
-void WaveOutDevice::SetVoicePan(uint8_t voice, uint8_t pan) { mixer.SetVoicePan(voice, pan); }
+void WaveOutDevice::SetVoicePan(uint8_t voice, uint8_t pan) {
+  mixer.SetVoicePan(voice, pan);
+}
 void WaveOutDevice::StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
                                uint32_t loopStart, uint32_t loopEnd, uint16_t flags) {
   mixer.StartVoice(voice, sample, startPos, length, loopStart, loopEnd, flags);
 }
-int WaveOutDevice::IsVoiceActive(uint8_t voice) { return mixer.IsVoiceActive(voice); }
-int WaveOutDevice::AddTickClient(cBasePlayer* client) { return mixer.AddTickClient(client); }
-void WaveOutDevice::RemoveTickClient(cBasePlayer* client) { mixer.RemoveTickClient(client); }
-void WaveOutDevice::SetSeparation(int32_t value) { mixer.SetSeparation(value); }
-void WaveOutDevice::SetBalance(int32_t value) { mixer.SetBalance(value); }
-void WaveOutDevice::SetMasterVolume(int32_t value) { mixer.SetMasterVolume(value); }
+int WaveOutDevice::IsVoiceActive(uint8_t voice) {
+  return mixer.IsVoiceActive(voice);
+}
+int WaveOutDevice::AddTickClient(cBasePlayer* client) {
+  return mixer.AddTickClient(client);
+}
+void WaveOutDevice::RemoveTickClient(cBasePlayer* client) {
+  mixer.RemoveTickClient(client);
+}
+void WaveOutDevice::SetSeparation(int32_t value) {
+  mixer.SetSeparation(value);
+}
+void WaveOutDevice::SetBalance(int32_t value) {
+  mixer.SetBalance(value);
+}
+void WaveOutDevice::SetMasterVolume(int32_t value) {
+  mixer.SetMasterVolume(value);
+}

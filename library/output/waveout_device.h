@@ -19,7 +19,7 @@
 #include "waveout/waveout.h"
 
 class WaveOutDevice final : public cBasePCMDev {
-public:
+ public:
   static constexpr int kMaxBuffers = 16;
   static constexpr uint32_t kCallbackPiece = 2048;  // bytes rendered per step in the callback
   static constexpr uint32_t kThreadPiece = 8192;    // and on the output thread, yielding between
@@ -69,7 +69,7 @@ public:
   int functionCallback = 1;
   uint16_t ringBuffers = 0;  // buffers in the open ring
 
-private:
+ private:
   static void OnWaveOut(waveout::Output* output, waveout::Message message, void* instance,
                         waveout::Buffer* buffer);
   void OutputThread();
@@ -77,11 +77,12 @@ private:
   void CloseLocked();
   void StopLocked();
   void HaltOutput();  // steps shared by Stop and Flush: every queued buffer back
+  void QueueRing();
   void ReleaseBuffers();
 
-  std::mutex control_;             // host-side operations
-  std::shared_mutex handleLock_;   // waveOut's lifetime against GetPosition
-  uint32_t positionRate_ = 0;      // output rate of the open ring
+  std::mutex control_;            // host-side operations
+  std::shared_mutex handleLock_;  // waveOut's lifetime against GetPosition
+  uint32_t positionRate_ = 0;     // output rate of the open ring
   waveout::MessageQueue messages_;
   std::thread outputThread_;
 };

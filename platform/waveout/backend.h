@@ -19,7 +19,7 @@ struct StopFlag {
 };
 
 class Backend {
-public:
+ public:
   virtual ~Backend() = default;
   virtual Result Open(const Format& format) = 0;
   // Largest piece, in bytes of whole frames, that one Write takes.

@@ -24,7 +24,7 @@ Result OpenResult(int err) {
 }
 
 class AlsaBackend final : public Backend {
-public:
+ public:
   explicit AlsaBackend(std::string device) : device_(std::move(device)) {}
   ~AlsaBackend() override {
     if (pcm_ != nullptr) {
@@ -71,8 +71,8 @@ public:
 
   void Pause(bool paused) override {
     if (paused) {
-      hardPaused_ = canPause_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING &&
-                    snd_pcm_pause(pcm_, 1) == 0;
+      hardPaused_ =
+          canPause_ && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0;
       if (!hardPaused_) snd_pcm_drop(pcm_);  // without hardware pause the queued audio is lost
     } else {
       if (!hardPaused_ || snd_pcm_pause(pcm_, 0) < 0) snd_pcm_prepare(pcm_);
@@ -92,7 +92,7 @@ public:
     return static_cast<uint64_t>(d);
   }
 
-private:
+ private:
   Result Configure(const Format& format) {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);

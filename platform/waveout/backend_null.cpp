@@ -7,7 +7,7 @@ namespace waveout {
 namespace {
 
 class NullBackend final : public Backend {
-public:
+ public:
   Result Open(const Format& format) override {
     uint32_t frameBytes = format.channels * (format.bitsPerSample / 8);
     // Pieces of about 10 ms keep pause and reset prompt and the position fine-grained.
@@ -18,7 +18,7 @@ public:
   bool RealTime() const override { return true; }
   void Write(const uint8_t*, uint32_t, const StopFlag&) override {}
 
-private:
+ private:
   uint32_t piece_ = 0;
 };
 

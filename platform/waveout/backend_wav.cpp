@@ -37,7 +37,7 @@ bool WriteAt(int fd, const uint8_t* data, size_t bytes, off_t at) {
 }
 
 class WavBackend final : public Backend {
-public:
+ public:
   explicit WavBackend(std::string path) : path_(std::move(path)) {}
   ~WavBackend() override {
     if (fd_ < 0) return;
@@ -84,7 +84,7 @@ public:
     FixSizes(0);
   }
 
-private:
+ private:
   void FixSizes(uint32_t pad) {
     uint8_t v[4];
     PutU32(v, kHeaderBytes - 8 + dataBytes_ + pad);

@@ -23,7 +23,7 @@ constexpr auto kCatchUp = std::chrono::milliseconds(20);
 
 // A fixed ring of buffer pointers: queuing never allocates.
 class BufferRing {
-public:
+ public:
   static constexpr size_t kCapacity = 64;
   bool empty() const { return count_ == 0; }
   size_t size() const { return count_; }
@@ -41,17 +41,21 @@ public:
     return false;
   }
 
-private:
+ private:
   std::array<Buffer*, kCapacity> items_{};
   size_t head_ = 0, count_ = 0;
 };
 
 std::unique_ptr<Backend> MakeBackend(const AudioTarget& target) {
   switch (target.kind) {
-    case AudioTarget::kAlsa: return MakeAlsaBackend(target.argument);
-    case AudioTarget::kWav: return MakeWavBackend(target.argument);
-    case AudioTarget::kNull: return MakeNullBackend();
-    case AudioTarget::kInvalid: break;
+    case AudioTarget::kAlsa:
+      return MakeAlsaBackend(target.argument);
+    case AudioTarget::kWav:
+      return MakeWavBackend(target.argument);
+    case AudioTarget::kNull:
+      return MakeNullBackend();
+    case AudioTarget::kInvalid:
+      break;
   }
   return nullptr;
 }
@@ -64,7 +68,7 @@ bool ValidFormat(const Format& f) {
 }  // namespace
 
 class Output {
-public:
+ public:
   Output(std::unique_ptr<Backend> backend, const Format& format, Callback callback, void* instance,
          MessageQueue* queue)
       : backend_(std::move(backend)),
@@ -140,8 +144,7 @@ public:
     delay_.store(0, std::memory_order_relaxed);
     wake_.notify_all();
     // The caller may refill a returned buffer at once: the worker must be done reading it.
-    if (std::this_thread::get_id() != worker_.get_id())
-      idle_.wait(lock, [&] { return !writing_; });
+    if (std::this_thread::get_id() != worker_.get_id()) idle_.wait(lock, [&] { return !writing_; });
   }
 
   uint64_t Position() const {
@@ -149,7 +152,7 @@ public:
     return played - std::min(played, delay_.load(std::memory_order_relaxed));
   }
 
-private:
+ private:
   void Notify(Message message, Buffer* buffer) {
     if (callback_ != nullptr)
       callback_(this, message, instance_, buffer);
@@ -280,10 +283,13 @@ Result OpenOutput(Output** out, uint32_t device, const Format& format, Callback 
 uint32_t GetNumDevs() {
   AudioTarget target = CurrentAudioTarget();
   switch (target.kind) {
-    case AudioTarget::kAlsa: return AlsaDeviceExists(target.argument) ? 1 : 0;
+    case AudioTarget::kAlsa:
+      return AlsaDeviceExists(target.argument) ? 1 : 0;
     case AudioTarget::kWav:
-    case AudioTarget::kNull: return 1;
-    case AudioTarget::kInvalid: break;
+    case AudioTarget::kNull:
+      return 1;
+    case AudioTarget::kInvalid:
+      break;
   }
   return 0;
 }
@@ -294,10 +300,17 @@ Result GetDevCaps(uint32_t device, Caps* caps) {
   if (device != 0) return kBadDeviceId;
   AudioTarget target = CurrentAudioTarget();
   switch (target.kind) {
-    case AudioTarget::kAlsa: AlsaDeviceCaps(target.argument, caps); return kOk;
-    case AudioTarget::kWav: std::snprintf(caps->name, sizeof caps->name, "WAV file"); break;
-    case AudioTarget::kNull: std::snprintf(caps->name, sizeof caps->name, "Null output"); break;
-    case AudioTarget::kInvalid: return kBadDeviceId;
+    case AudioTarget::kAlsa:
+      AlsaDeviceCaps(target.argument, caps);
+      return kOk;
+    case AudioTarget::kWav:
+      std::snprintf(caps->name, sizeof caps->name, "WAV file");
+      break;
+    case AudioTarget::kNull:
+      std::snprintf(caps->name, sizeof caps->name, "Null output");
+      break;
+    case AudioTarget::kInvalid:
+      return kBadDeviceId;
   }
   caps->channels = 2;
   caps->formats = kAllFormats;

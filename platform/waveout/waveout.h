@@ -1,9 +1,9 @@
 // The wave-output layer: a small waveOut-style interface over ALSA, a WAV file or a null sink.
 //
-// A caller opens an output with a PCM format, prepares its buffers, writes them in order and is told
-// when each one has been played, either through a callback function (called on the layer's own
-// thread) or through messages posted to a MessageQueue that a thread of the caller reads. The backend
-// is chosen by the QX_AUDIO environment variable, read at every Open:
+// A caller opens an output with a PCM format, prepares its buffers, writes them in order and is
+// told when each one has been played, either through a callback function (called on the layer's own
+// thread) or through messages posted to a MessageQueue that a thread of the caller reads. The
+// backend is chosen by the QX_AUDIO environment variable, read at every Open:
 //   alsa or alsa:DEVICE  real sound through ALSA (DEVICE defaults to "default")
 //   wav:PATH             every buffer is appended at once to the RIFF WAVE file PATH
 //   null                 buffers are discarded in real time
@@ -21,21 +21,21 @@ namespace waveout {
 // Results keep the numbers of the waveOut family.
 enum Result : uint32_t {
   kOk = 0,
-  kError = 1,            // unspecified failure (also: an unknown QX_AUDIO value)
-  kBadDeviceId = 2,      // only device 0 exists
-  kAllocated = 4,        // the device is in use by another client
+  kError = 1,        // unspecified failure (also: an unknown QX_AUDIO value)
+  kBadDeviceId = 2,  // only device 0 exists
+  kAllocated = 4,    // the device is in use by another client
   kInvalidHandle = 5,
   kNoMemory = 7,
   kInvalidParam = 11,
-  kBadFormat = 32,       // the device refuses the PCM format
-  kStillPlaying = 33,    // buffers are still queued
-  kUnprepared = 34,      // the buffer was not prepared
+  kBadFormat = 32,     // the device refuses the PCM format
+  kStillPlaying = 33,  // buffers are still queued
+  kUnprepared = 34,    // the buffer was not prepared
 };
 
 enum Message : uint32_t {
   kMsgOpen = 0x3BB,
-  kMsgClose = 0x3BC,   // the output closed; the last message it sends
-  kMsgDone = 0x3BD,    // a buffer has been played and is the caller's again
+  kMsgClose = 0x3BC,  // the output closed; the last message it sends
+  kMsgDone = 0x3BD,   // a buffer has been played and is the caller's again
 };
 
 // PCM only: 1 or 2 channels of 8-bit unsigned or 16-bit signed host-order samples.
@@ -47,9 +47,18 @@ struct Format {
 
 // Format bits of Caps::formats (rate class x channels x width, as waveOut counts them).
 enum FormatBits : uint32_t {
-  k1M08 = 0x001, k1S08 = 0x002, k1M16 = 0x004, k1S16 = 0x008,
-  k2M08 = 0x010, k2S08 = 0x020, k2M16 = 0x040, k2S16 = 0x080,
-  k4M08 = 0x100, k4S08 = 0x200, k4M16 = 0x400, k4S16 = 0x800,
+  k1M08 = 0x001,
+  k1S08 = 0x002,
+  k1M16 = 0x004,
+  k1S16 = 0x008,
+  k2M08 = 0x010,
+  k2S08 = 0x020,
+  k2M16 = 0x040,
+  k2S16 = 0x080,
+  k4M08 = 0x100,
+  k4S08 = 0x200,
+  k4M16 = 0x400,
+  k4S16 = 0x800,
 };
 constexpr uint32_t kAnySixteenBit = 0xCCC;
 constexpr uint32_t kAllFormats = 0xFFF;
@@ -82,10 +91,10 @@ class Output;
 
 using Callback = void (*)(Output* output, Message message, void* instance, Buffer* buffer);
 
-// Messages of an output opened with a queue. Post never drops a message (it waits while the queue is
-// full); Get waits for the next one.
+// Messages of an output opened with a queue. Post never drops a message (it waits while the queue
+// is full); Get waits for the next one.
 class MessageQueue {
-public:
+ public:
   struct Entry {
     Message message;
     Output* output;
@@ -94,7 +103,7 @@ public:
   void Post(const Entry& entry);
   Entry Get();
 
-private:
+ private:
   static constexpr size_t kCapacity = 256;
   std::mutex lock_;
   std::condition_variable changed_;

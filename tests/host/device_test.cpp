@@ -1,5 +1,5 @@
-// A host drives the wave-output device through qx.h alone: its own tick client starts a voice and the
-// frames written to a WAV file are exactly what the mixer's arithmetic gives.
+// A host drives the wave-output device through qx.h alone: its own tick client starts a voice and
+// the frames written to a WAV file are exactly what the mixer's arithmetic gives.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +18,7 @@ namespace {
 
 // A cBasePlayer of the host's own: its tick sets up voice 0 once and counts.
 class HostClient final : public cBasePlayer {
-public:
+ public:
   HostClient(cBasePCMDev* device, int16_t sample, uint32_t length, uint8_t pan)
       : device_(device), sample_(sample), length_(length), pan_(pan) {
     tempo = 125;
@@ -55,7 +55,7 @@ public:
 
   std::atomic<int> ticks{0};
 
-private:
+ private:
   cBasePCMDev* device_;
   int16_t sample_;
   uint32_t length_;
@@ -76,7 +76,8 @@ Wav ReadWav(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
   Wav w;
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4))
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 8, "WAVE", 4))
     return w;
   w.channels = static_cast<uint16_t>(b[22] | b[23] << 8);
   w.rate = U32(&b[24]);
@@ -127,9 +128,9 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
   HostClient client(device, handle, kLength, c.pan);
   ASSERT_EQ(device->AddTickClient(&client), 0);
   device->Start();
-  // Twenty ticks of 882 frames: far past the sample's end.
+  // Twenty ticks of 882 frames (400 ms) written to the file: far past the sample's end.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (client.ticks.load() < 20 && std::chrono::steady_clock::now() < deadline)
+  while (device->GetPosition() < 400 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   device->Stop();
   device->RemoveTickClient(&client);
