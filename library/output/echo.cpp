@@ -63,26 +63,35 @@ void Echo::Prepare(bool stereo) {
 }
 
 void Echo::Process(int16_t* frames, uint32_t count) {
+  // Locals, so that the tap stores cannot make the compiler reload the fields every frame.
+  const uint32_t taps = echoCount, length = lineLength;
+  int16_t* const left = lineLeft;
+  int16_t* const right = lineRight;
+  uint32_t* const countdown = echoCountdown;
+  uint32_t* const readPos = echoReadPos;
+  const int32_t* const volume = echoVolume;
+  uint32_t write = echoWritePos;
   for (uint32_t k = 0; k < count; ++k) {
     int16_t* p = frames + 2 * k;
-    lineLeft[echoWritePos] = p[0];
-    lineRight[echoWritePos] = p[1];
+    left[write] = p[0];
+    right[write] = p[1];
     int32_t sumL = 0, sumR = 0;
-    for (uint32_t i = 0; i < echoCount; ++i) {
-      if (echoCountdown[i] > 0) {
-        --echoCountdown[i];
+    for (uint32_t i = 0; i < taps; ++i) {
+      if (countdown[i] > 0) {
+        --countdown[i];
         continue;
       }
-      uint32_t r = echoReadPos[i];
-      sumL += (lineLeft[r] * echoVolume[i]) >> 6;
-      sumR += (lineRight[r] * echoVolume[i]) >> 6;
-      echoReadPos[i] = r + 1 == lineLength ? 0 : r + 1;
+      const uint32_t r = readPos[i];
+      sumL += (left[r] * volume[i]) >> 6;
+      sumR += (right[r] * volume[i]) >> 6;
+      readPos[i] = r + 1 == length ? 0 : r + 1;
     }
     // Clamped: a wrapped sum turns a loud echo into noise.
     p[0] = static_cast<int16_t>(std::clamp((p[0] + sumL) >> 1, -32768, 32767));
     p[1] = static_cast<int16_t>(std::clamp((p[1] + sumR) >> 1, -32768, 32767));
-    echoWritePos = echoWritePos + 1 == lineLength ? 0 : echoWritePos + 1;
+    write = write + 1 == length ? 0 : write + 1;
   }
+  echoWritePos = write;
 }
 
 void Echo::FreeLines() {
