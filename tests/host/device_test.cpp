@@ -113,6 +113,8 @@ class DeviceThroughQx : public ::testing::TestWithParam<Case> {};
 TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
   const Case& c = GetParam();
   const std::string path = ScratchPath(std::string("host_device_") + c.name + ".wav");
+  const char* before = std::getenv("QX_AUDIO");
+  const std::string previous = before != nullptr ? before : "";
   setenv("QX_AUDIO", ("wav:" + path).c_str(), 1);
   cQXEngine* engine = qxCreateEngine();
   ASSERT_NE(engine, nullptr);
@@ -137,7 +139,10 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
   device->FreeSample(handle);
   device->Close();
   engine->Destroy();
-  unsetenv("QX_AUDIO");
+  if (before != nullptr)
+    setenv("QX_AUDIO", previous.c_str(), 1);
+  else
+    unsetenv("QX_AUDIO");
   ASSERT_GE(client.ticks.load(), 20);
 
   Wav wav = ReadWav(path);
