@@ -26,6 +26,7 @@ struct SequencerState {
   uint16_t loopStartRow;
   uint16_t loopCount;
   int16_t pendingRow;        // row to continue from after the current row (-1 none)
+  int16_t jumpOrder;         // target of a position jump in this row, taken at the next row advance
   int32_t startCountdown;    // ticks to skip before playback starts; -1 = finished
   bool visited[kMaxOrders];  // order positions entered since the start or the last wrap
   bool songEnd;              // a position jump went to a visited order
