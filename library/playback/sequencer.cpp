@@ -21,6 +21,22 @@ bool FirstTickOutsideDelay(const SequencerState& q) {
   std::_Exit(1);
 }
 
+// The current row of the current order is played.
+void MarkPlayed(SequencerState& q) {
+  q.visited[q.order] = true;
+  if (q.row >= 0 && q.row < kTrackedRows) q.playedRows.set(q.order * kTrackedRows + q.row);
+}
+
+bool Played(const SequencerState& q, int order, int row) {
+  if (!q.visited[order]) return false;
+  return row >= kTrackedRows || q.playedRows.test(order * kTrackedRows + row);
+}
+
+void ForgetPlayed(SequencerState& q) {
+  std::fill(std::begin(q.visited), std::end(q.visited), false);
+  q.playedRows.reset();
+}
+
 // The order step: enter the current order (step 2) or the next one (step 3) at breakRow.
 Advance StepOrder(PlayState& s, bool repeat) {
   SequencerState& q = s.seq;
@@ -29,27 +45,31 @@ Advance StepOrder(PlayState& s, bool repeat) {
   // A start row at or beyond the pattern's rows counts as that pattern's end. The bound ends a song
   // in which no order has a row to play.
   for (int guard = 0; guard <= m.numOrders + 1; ++guard) {
+    const bool jump = q.orderStep == 3 && q.jumpOrder >= 0;
     q.row = static_cast<int16_t>(q.breakRow);
-    if (q.orderStep == 3)
-      q.order = static_cast<int16_t>(q.jumpOrder >= 0 ? q.jumpOrder : q.order + 1);
+    if (q.orderStep == 3) q.order = static_cast<int16_t>(jump ? q.jumpOrder : q.order + 1);
+    // A jump back to where the song has been is its end. The row counts: songs jump within their
+    // patterns to rows they have not played yet (B00 with D63 on row 1 of the first order).
+    if (jump && q.order < m.numOrders && Played(q, q.order, q.row)) q.songEnd = true;
     q.jumpOrder = -1;
     q.orderStep = 0;
     q.breakRow = 0;
     if (q.order >= m.numOrders || q.songEnd) {
       if (!repeat) return Advance::Ended;
-      std::fill(std::begin(q.visited), std::end(q.visited), false);
+      ForgetPlayed(q);
       q.songEnd = false;
       q.order = 0;
       if (s.options.useRestart && (!s.options.restartCheck || q.order - m.restartOrder >= 2))
         q.order = static_cast<int16_t>(m.restartOrder < m.numOrders ? m.restartOrder : 0);
       result = Advance::Wrapped;
     }
-    q.visited[q.order] = true;
     const uint16_t rows = RowsAt(s, q.order);
     if (q.row < rows) {
       q.patternRowCount = rows;
+      MarkPlayed(q);
       return result;
     }
+    q.visited[q.order] = true;
     q.orderStep = 3;
   }
   q.order = static_cast<int16_t>(m.numOrders);
@@ -89,23 +109,23 @@ void CmdJump(PlayState& s, uint8_t param) {
   if (q.delayCount != 0) return;
   q.breakRow = 0;
   q.jumpOrder = param;  // the rest of the row still plays from the current pattern
-  if (q.visited[param]) q.songEnd = true;
-  q.orderStep = 3;
+  q.orderStep = 3;      // the order step tells whether the target was played already
 }
 
 void PatternLoop(PlayState& s, uint8_t y) {
   SequencerState& q = s.seq;
   // The row's last tick, in the last pass of a delayed row: the loop jumps after the delay.
   if (q.tick != q.speed - 1 || q.pendingDelay != 0 || q.delayCount > 1) return;
+  const int c = s.current != nullptr ? s.current->channel : 0;
   if (y == 0) {
-    q.loopStartRow = static_cast<uint16_t>(q.row);
+    q.loopStartRow[c] = static_cast<uint16_t>(q.row);
     return;
   }
-  if (q.loopCount == 0)
-    q.loopCount = y;
+  if (q.loopCount[c] == 0)
+    q.loopCount[c] = y;
   else
-    --q.loopCount;
-  if (q.loopCount != 0) q.pendingRow = static_cast<int16_t>(q.loopStartRow);
+    --q.loopCount[c];
+  if (q.loopCount[c] != 0) q.pendingRow = static_cast<int16_t>(q.loopStartRow[c]);
 }
 
 void PatternDelay(PlayState& s, uint8_t y) {
@@ -130,6 +150,7 @@ void PlaybackInit(PlayState& s) {
   s.records = MemAllocOf<CHANREC>(static_cast<size_t>(s.NumRecords()));
   if (s.records == nullptr) OutOfMemoryForChannels();
   std::memset(static_cast<void*>(s.records), 0, sizeof(CHANREC) * s.NumRecords());
+  for (int c = 0; c < s.numChannels; ++c) s.records[c].channel = static_cast<uint8_t>(c);
   s.voiceOwner.fill(nullptr);
 
   q.tick = q.speed;
@@ -142,7 +163,7 @@ void PlaybackInit(PlayState& s) {
   q.pendingRow = -1;
   q.jumpOrder = -1;
   q.patternRowCount = RowsAt(s, 0);
-  std::fill(std::begin(q.visited), std::end(q.visited), false);
+  ForgetPlayed(q);
   s.outOfVoicesReported = false;
   s.randomState = 1;  // two renders of one song are identical
 
@@ -175,8 +196,9 @@ Advance AdvanceRow(PlayState& s, bool repeat) {
     return Advance::Row;
   }
   if (q.row >= q.patternRowCount) q.orderStep = 3;
-  if (q.orderStep == 0) return Advance::Row;
-  return StepOrder(s, repeat);
+  if (q.orderStep != 0) return StepOrder(s, repeat);
+  if (q.order >= 0 && q.order < s.module->numOrders) MarkPlayed(q);
+  return Advance::Row;
 }
 
 void ReleaseDelayedNotes(PlayState& s) {

@@ -153,7 +153,10 @@ SongTimeline ScanSong(PlayState& s) {
     // last (loop); running them on exactly those ticks keeps the scan in step with playback.
     if ((q.tick == 0 || q.tick == q.speed - 1) && q.order < m.numOrders && q.row >= 0) {
       if (timing.Pattern() != m.orders[q.order]) timing.Build(m, m.orders[q.order]);
-      for (const TimingCommand& command : timing.Row(q.row)) Apply(s, command, specialMem);
+      for (const TimingCommand& command : timing.Row(q.row)) {
+        s.current = s.ChannelRecord(command.channel);  // whose pattern loop it is
+        Apply(s, command, specialMem);
+      }
     }
     if (q.pendingRow != -1) {
       q.row = static_cast<int16_t>(q.pendingRow - 1);

@@ -135,6 +135,17 @@ std::vector<LengthCase> LengthCases() {
   }
   {
     ModWriter w = Song();
+    w.row(0, {Note(48, 1), Fx(0xE, 0x60), Fx(0xE, 0x60)})
+        .row(1, {{}, Fx(0xE, 0x61), Fx(0xE, 0x61)});
+    cases.push_back({"loops of two channels keep counts of their own", w, 66 * 120, true});
+  }
+  {
+    ModWriter w = Song();
+    w.orders({0, 1}).row(1, {Fx(0xB, 0), {}, Fx(0xD, 0x63)});
+    cases.push_back({"a jump to a row not played yet goes on", w, (3 + 64) * 120});
+  }
+  {
+    ModWriter w = Song();
     w.row(0, {Note(48, 1) + Fx(0xF, 2)}).row(1, {Fx(0xF, 0x20)});
     cases.push_back({"speed then tempo 32", w, (2 * 2000 + 63 * 2 * 7812) / 100});
   }
@@ -197,11 +208,10 @@ TEST(SongLength, OrderStartTimesAndPositionMaps) {
   }
 }
 
-// Two channels share the one loop counter, so each undoes the other's count: the song never ends.
+// Two loops of one channel share its counter, so each starts the other afresh: the song never ends.
 ModWriter EndlessLoop() {
   ModWriter w = Song();
-  w.row(0, {Note(48, 1), Fx(0xE, 0x60), Fx(0xE, 0x60)});
-  w.row(1, {{}, Fx(0xE, 0x61), Fx(0xE, 0x61)});
+  w.row(1, {{}, Fx(0xE, 0x62)}).row(3, {{}, Fx(0xE, 0x62)});
   return w;
 }
 
@@ -214,9 +224,11 @@ TEST(SongLength, LoopsThatNeverRunOutStopAtTheCeiling) {
 
   if (!ExtendedCommandsPlay()) GTEST_SKIP() << "pattern loops do not play yet";
   h.Play();  // playback loops too, but every tick returns
-  Rows rows = h.PlayRows(6 * 12 + 2);
-  ASSERT_EQ(rows.size(), 12u);
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], std::make_pair(0, int(i % 2))) << i;
+  Rows rows = h.PlayRows(2 + 6 * 20);
+  Rows expected;
+  for (int r : {0, 1, 0, 1, 0, 1, 2, 3, 0, 1, 0, 1, 2, 3, 0, 1, 0, 1, 2, 3})
+    expected.push_back({0, r});
+  EXPECT_EQ(rows, expected);
 }
 
 TEST(SongLength, AnEmptySongHasNoLength) {
