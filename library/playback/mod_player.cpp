@@ -104,6 +104,7 @@ void ModPlayer::Info(MODINFO* info) {
     std::lock_guard<std::mutex> guard(lock_);
     PlaybackInit(state_);
     DebugTrace("A");
+    tempo = state_.seq.tempo;  // the song's first tempo until it plays
     timeline_ = ScanSong(state_);
   }
   moduleInfo_ = *info;

@@ -39,6 +39,17 @@ TEST(SequencerStart, TwoSilentTicksThenRowZeroOfOrderZero) {
   EXPECT_EQ(h.seq().row, 0);
 }
 
+TEST(SequencerStart, TheTempoFieldHoldsTheFirstTempoUntilPlay) {
+  ModWriter w = Song();
+  w.row(0, {Note(48, 1) + Fx(0xF, 150)});
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(w.bytes()), 0);  // the scan ends at tempo 150
+  EXPECT_EQ(h.player().tempo, 125u);
+  h.Play();
+  h.Ticks(3);
+  EXPECT_EQ(h.player().tempo, 150u);
+}
+
 TEST(SequencerStart, RowPeriodsFollowSpeedAndTempo) {
   struct Case {
     const char* what;

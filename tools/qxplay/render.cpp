@@ -112,13 +112,15 @@ int RunRender(const Args& args) {
   if (request.seconds >= 0)
     songMs = std::min<uint64_t>(songMs, static_cast<uint64_t>(request.seconds * 1000));
 
-  m.player->SetOptions(3, 0);  // one pass: no repeat
-  m.player->Play();
+  // The player's tempo field holds the song's first tempo until it plays: it times the start ticks.
   const uint64_t tickFrames = uint64_t{rate} * 125 / (uint64_t{m.player->tempo} * 50);
   const uint64_t leadFrames = kStartTicks * tickFrames;
   const uint64_t songFrames = (songMs * rate + 500) / 1000;
   // Played once the device reports this much: the lead, the song, and a millisecond for rounding.
   const uint64_t neededMs = (leadFrames + songFrames) * 1000 / rate + 1;
+
+  m.player->SetOptions(3, 0);  // one pass: no repeat
+  m.player->Play();
 
   const bool progress = isatty(STDERR_FILENO);
   uint64_t last = 0;
