@@ -121,6 +121,7 @@ void ModPlayer::Play() {
     timeBase_ = 0;
     loopAdjust_ = 0;
   }
+  if (playing_) return;  // playing already: the song starts over, the mixer keeps one client
   device_->AddTickClient(this);
   device_->Start();
   playing_ = true;

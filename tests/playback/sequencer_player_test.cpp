@@ -115,6 +115,19 @@ TEST(PlayerDevice, UnloadWhilePlayingDetachesFromTheMixerFirst) {
   EXPECT_EQ(h.device.stops, 1);
 }
 
+TEST(PlayerDevice, DeleteReleasesWhatTheHostLeftLoaded) {
+  RecordingDevice device;
+  auto* player = new ModPlayer(nullptr, -1, &device);
+  const std::vector<uint8_t> file = Song().bytes();
+  ASSERT_EQ(player->Load(nullptr, file.data(), static_cast<uint32_t>(file.size())), 0);
+  player->Play();
+  player->Play();  // a second Play starts over without a second tick client
+  EXPECT_EQ(device.starts, 1);
+  player->Delete();
+  EXPECT_EQ(device.client, nullptr);
+  EXPECT_EQ(device.Calls(RecordingDevice::Op::FreeSample).size(), 2u);
+}
+
 TEST(PlayerDevice, ActiveVoicesAreTheDevicesSoundingVoices) {
   PlayerHarness h;
   ASSERT_EQ(h.Load(Song().bytes()), 0);

@@ -28,7 +28,7 @@ std::string StatusLine(const Module& m, bool paused) {
   const std::string title = m.info.title != nullptr ? m.info.title : "(untitled)";
   constexpr int kBar = 20;
   const int filled = static_cast<int>(percent > 100 ? kBar : percent * kBar / 100);
-std::string bar(kBar + 2, '.');
+  std::string bar(kBar + 2, '.');
   bar.front() = '[';
   bar.back() = ']';
   bar.replace(1, static_cast<size_t>(filled), static_cast<size_t>(filled), '#');
