@@ -105,8 +105,7 @@ class LoaderMOD final : public ModLoader {
 };
 
 int LoaderMOD::Identify() {
-  // Short files cannot hold the tag; reading for it would mark the image as overrun for every
-  // loader after this one.
+  // A file too short for the tag has none (and no 15-sample header byte when shorter still).
   if (ImageSize() >= kTagOffset + 4) {
     ImageSeek(kTagOffset, 0);
     uint32_t tag = ReadU32BE();
