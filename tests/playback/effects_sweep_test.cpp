@@ -114,6 +114,7 @@ TEST_P(SweepTest, EveryCommandAndParameter) {
         h.s.seq.delayCount = 0;
       }
       h.device.ClearLog();
+      h.s.seq.speed = static_cast<uint16_t>(v.speed);  // speed commands of the last round stay
       if (v.playing) h.PlayRow({{InstrCmd(static_cast<uint8_t>(param % 3)), NoteCmd(48)}});
       ChannelRow row;
       if (v.withNote)
@@ -165,6 +166,7 @@ TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
       for (int v = 0; v < kVoices; ++v)
         if (pick(40) == 0) h.device.active[v] = false;  // samples come to their ends
       h.device.ClearLog();
+      h.s.seq.speed = 4;
       h.PlayRow(row);
       CheckInvariants(h, "flags " + std::to_string(flags) + " row " + std::to_string(rowIndex));
       if (::testing::Test::HasFatalFailure()) return;
