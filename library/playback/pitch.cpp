@@ -109,10 +109,12 @@ uint16_t MiddleCPeriod(const PlayState& s, uint8_t note, int32_t c4Speed) {
 uint16_t FinetunePeriod(uint8_t note, int32_t c4Speed) {
   // c4Speed holds finetune + 128 here; anything outside a byte would index past the table.
   int32_t f = c4Speed < 0 ? 0 : (c4Speed > 255 ? 255 : c4Speed);
+  // The high nibble picks the table step, the low nibble the place between it and the next step,
+  // so that finetune 128 (no finetune) lands exactly on the step of the note.
   int k = (f >> 4) + 8 * (note % 12);
   int32_t p0 = kFinetunePeriods[k];
   int32_t p1 = kFinetunePeriods[k < 103 ? k + 1 : k];
-  auto p = static_cast<int16_t>(p0 + (f >> 4) * (p1 - p0) / 15);
+  auto p = static_cast<int16_t>(p0 + (f & 15) * (p1 - p0) / 15);
   return static_cast<uint16_t>(p >> (note / 12));
 }
 

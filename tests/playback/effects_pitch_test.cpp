@@ -24,8 +24,10 @@ const PitchCase kPitchCases[] = {
     {"linear rule, middle C", SONG_PERIOD_TABLES | SONG_LINEAR_FREQ, 48, 128, 4608, 8363},
     {"linear rule, an octave up", SONG_PERIOD_TABLES | SONG_LINEAR_FREQ, 60, 128, 3840, 16726},
     {"linear rule, finetune up", SONG_PERIOD_TABLES | SONG_LINEAR_FREQ, 48, 192, 4576, 8608},
-    // Finetune table: k = 8 + 0, p = 27392 + 8 * (27200 - 27392) / 15 = 27290, >> 4.
-    {"finetune table, middle C", SONG_PERIOD_TABLES, 48, 128, 1705, 14317456 / 1705},
+    // Finetune table: no finetune (128) is step k = 8 exactly: 32 * 856 >> 4 = 1712, middle C.
+    {"finetune table, middle C", SONG_PERIOD_TABLES, 48, 128, 1712, 8363},
+    // Between steps: k = 8, p = 27392 + 8 * (27200 - 27392) / 15 = 27290, >> 4.
+    {"finetune table, half a step up", SONG_PERIOD_TABLES, 48, 136, 1705, 14317456 / 1705},
     {"finetune table, lowest finetune", SONG_PERIOD_TABLES, 49, 0, 1712, 8363},
     {"finetune table, last entry", SONG_PERIOD_TABLES, 11, 255, 32 * 431, 14317456 / (32 * 431)},
     {"finetune table, finetune below range", SONG_PERIOD_TABLES, 49, -40, 1712, 8363},
