@@ -58,7 +58,7 @@ private:
   };
   struct Pattern {
     bool empty = false;
-    std::vector<Cell> cells;
+    std::vector<Cell> cells{};
   };
   std::string title_;
   uint16_t version_ = 0x1320;
