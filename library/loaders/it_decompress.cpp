@@ -47,10 +47,11 @@ struct Scheme {
 constexpr Scheme kScheme8{9, 3, 0xFF, 4};
 constexpr Scheme kScheme16{17, 4, 0xFFFF, 8};
 
+// Decodes one block; returns the sum of its frames (the second sum at its end) modulo the frame width.
 template <class Frame>
-void DecodeBlock(BitReader& bits, Frame* out, uint32_t frames, const Scheme& s) {
+uint32_t DecodeBlock(BitReader& bits, Frame* out, uint32_t frames, const Scheme& s) {
   int width = s.maxWidth;
-  uint32_t value = 0;
+  uint32_t value = 0, sum = 0;
   uint32_t produced = 0;
   while (produced < frames) {
     uint32_t v = bits.Read(width);
@@ -73,31 +74,42 @@ void DecodeBlock(BitReader& bits, Frame* out, uint32_t frames, const Scheme& s) 
         int n = static_cast<int>(v & 0xFF) + 1;
         // The 8-bit scheme skips the current width here; the 16-bit one takes n as it is.
         width = s.maxWidth == 9 ? NewWidth(n, width) : n;
-        if (width > s.maxWidth) return;  // no such width: the stream is damaged
+        if (width > s.maxWidth) return sum;  // no such width: the stream is damaged
         continue;
       }
       difference = SignExtend(v & s.mask, s.maxWidth - 1);
     }
     value = (value + static_cast<uint32_t>(difference)) & s.mask;
+    sum = (sum + value) & s.mask;
     out[produced++] = static_cast<Frame>(value);
   }
+  return sum;
 }
 
 }  // namespace
 
-void It214Decompress(std::span<const uint8_t> data, void* out, uint32_t frames, bool sixteenBit) {
+void It214Decompress(std::span<const uint8_t> data, void* out, uint32_t frames, bool sixteenBit,
+                     bool it215) {
   const uint32_t blockFrames = sixteenBit ? kIt214Block16 : kIt214Block8;
   std::memset(out, 0, size_t{frames} * (sixteenBit ? 2 : 1));
-  size_t at = 0;  // start of the current block
+  size_t at = 0;        // start of the current block
+  uint32_t carry = 0;   // the mixer's running sum at the end of the blocks so far (IT 2.15)
   for (uint32_t done = 0; done < frames;) {
     uint32_t count = 0;
     if (at + 2 <= data.size()) count = data[at] | uint32_t{data[at + 1]} << 8;
     uint32_t n = std::min(frames - done, blockFrames);
     BitReader bits(data, at + 2);
-    if (sixteenBit)
-      DecodeBlock(bits, static_cast<int16_t*>(out) + done, n, kScheme16);
-    else
-      DecodeBlock(bits, static_cast<int8_t*>(out) + done, n, kScheme8);
+    if (sixteenBit) {
+      auto* block = static_cast<int16_t*>(out) + done;
+      uint32_t sum = DecodeBlock(bits, block, n, kScheme16);
+      if (it215) block[0] = static_cast<int16_t>(static_cast<uint32_t>(block[0]) - carry);
+      carry = sum;
+    } else {
+      auto* block = static_cast<int8_t*>(out) + done;
+      uint32_t sum = DecodeBlock(bits, block, n, kScheme8);
+      if (it215) block[0] = static_cast<int8_t>(static_cast<uint32_t>(block[0]) - carry);
+      carry = sum;
+    }
     done += n;
     at += 2 + size_t{count};
   }

@@ -924,7 +924,8 @@ int LoaderIT::ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint
   DebugTrace("smp len:%ld / %ld ->%d%% seek:%d", static_cast<long>(sixteenBit ? size / 2 : size),
              static_cast<long>(length), static_cast<int>(uint64_t{size} * 100 / length),
              static_cast<int>(fileOffset));
-  It214Decompress(std::span(ImageData() + fileOffset, size), buffer, length, sixteenBit);
+  It214Decompress(std::span(ImageData() + fileOffset, size), buffer, length, sixteenBit,
+                  (flags & SMP_DELTA) != 0);
   return 0;
 }
 
