@@ -287,7 +287,9 @@ struct ItChannelMemory {
 constexpr uint16_t kMaxPatterns = 254;
 constexpr uint16_t kMaxInstruments = 254;
 constexpr uint16_t kMaxSamples = 255;
-constexpr uint16_t kMaxRows = 1024;
+// The track writer makes room only when a command is written, so a track must not end in a run of more
+// empty rows than a nearly full buffer can take; 256 rows (FastTracker's limit) always fit.
+constexpr uint16_t kMaxRows = 256;
 constexpr uint32_t kPatternCells = 12800;  // 64000 bytes: 200 rows of 64 channels
 constexpr uint8_t kNoSample = 0xFF;
 
@@ -770,12 +772,12 @@ int LoaderIT::ReadPattern(uint16_t p) {
     ReadU16LE();  // packed length
     uint16_t fileRows = ReadU16LE();
     ImageSeek(4, 1);
-    // A row count of 0 or beyond the limit marks a damaged pattern: it plays as 64 empty rows.
-    if (fileRows == 0 || fileRows > kMaxRows) {
-      DebugTrace("IT pattern %u with %u rows left empty", p, fileRows);
+    // A pattern without rows plays as 64 empty ones; a longer one than the limit is cut to it.
+    if (fileRows == 0) {
       empty = true;
     } else {
-      rows = fileRows;
+      if (fileRows > kMaxRows) DebugTrace("IT pattern %u cut from %u rows", p, fileRows);
+      rows = std::min(fileRows, kMaxRows);
     }
   }
   module->patternRows[p] = rows;

@@ -125,7 +125,9 @@ void ReadSampleHeader(XmSample& s) {
 constexpr uint16_t kMaxPatterns = 256;
 constexpr uint16_t kMaxInstruments = 254;
 constexpr uint16_t kMaxSamples = 255;
-constexpr uint16_t kMaxRows = 1024;
+// The track writer makes room only when a command is written, so a track must not end in a run of more
+// empty rows than a nearly full buffer can take; 256 rows (FastTracker's limit) always fit.
+constexpr uint16_t kMaxRows = 256;
 constexpr uint8_t kNoSample = 0xFF;
 constexpr uint8_t kNoInstrument = 0xFF;
 constexpr uint8_t kKeyOff = 97;
@@ -413,10 +415,11 @@ int LoaderXM::ReadPattern(uint16_t p) {
     ImageSeek(next, 0);
     return QX_OK;
   }
-  // A row count of 0 or beyond the limit marks a damaged pattern: it plays as 64 empty rows.
-  bool damaged = h.rows == 0 || h.rows > kMaxRows;
-  bool empty = h.packedSize == 0 || damaged;
-  uint16_t rows = damaged ? 64 : h.rows;
+  // A pattern without rows plays as 64 empty ones; a longer one than the limit is cut to it (the cells
+  // of the rows beyond are skipped with the packed size).
+  bool empty = h.packedSize == 0 || h.rows == 0;
+  uint16_t rows = h.rows == 0 ? 64 : std::min(h.rows, kMaxRows);
+  if (h.rows > kMaxRows) DebugTrace("XM pattern %u cut from %u rows", p, h.rows);
   module->patternRows[p] = rows;
   uint8_t channels = module->numChannels;
   size_t count = size_t{rows} * channels;

@@ -492,16 +492,21 @@ TEST_F(ItLoad, EmptyDamagedAndLongPatterns) {
   w.channels(64).orders({0, 1, 2, 3, 4});
   w.emptyPattern();
   w.pattern(0);
+  // Busy rows first, then a long run of empty ones: the track writer's buffer must hold them all.
   w.pattern(2000);
-  w.pattern(300).cell(299, 63, {.note = 1});  // 19200 cells: beyond the first buffer
+  for (int r = 0; r < 60; ++r)
+    w.cell(r, 1, {.note = r, .instrument = r + 1, .volume = r, .command = 19, .parameter = r});
+  w.cell(255, 1, {.note = 2}).cell(256, 1, {.note = 3});
+  w.pattern(256).cell(255, 63, {.note = 1});  // 16384 cells: beyond the first buffer
   w.pattern(1);
   ASSERT_EQ(Load(w.bytes()), 0);
   EXPECT_EQ(module.patternRows[0], 64);
   EXPECT_EQ(module.patternRows[1], 64);
-  EXPECT_EQ(module.patternRows[2], 64);
-  EXPECT_EQ(module.patternRows[3], 300);
+  EXPECT_EQ(module.patternRows[2], 256);  // cut to the longest pattern the model keeps
+  EXPECT_EQ(Row(2, 1, 255), (Bytes{CMD_NOTE, 2}));
+  EXPECT_EQ(module.patternRows[3], 256);
   EXPECT_EQ(module.patternRows[4], 1);
-  EXPECT_EQ(Row(3, 63, 299), (Bytes{CMD_NOTE, 1}));
+  EXPECT_EQ(Row(3, 63, 255), (Bytes{CMD_NOTE, 1}));
   EXPECT_TRUE(Row(0, 5, 10).empty());
 }
 

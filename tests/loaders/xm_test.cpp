@@ -340,7 +340,7 @@ TEST_F(XmLoad, OddRowCountsAndTempoZero) {
   ASSERT_EQ(Load(w.bytes()), 0);
   EXPECT_EQ(module.initTempo, 125);
   EXPECT_EQ(module.patternRows[0], 64);  // no rows: 64 empty ones
-  EXPECT_EQ(module.patternRows[1], 64);  // beyond 1024 rows: damaged, 64 empty ones
+  EXPECT_EQ(module.patternRows[1], 256);  // cut to the longest pattern the model keeps
 }
 
 TEST_F(XmLoad, GoodCorpusLoadsWithTheHeadersCounts) {
