@@ -7,7 +7,7 @@ namespace {
 
 // Bits least significant first from a byte area; bits beyond its end read as 0.
 class BitReader {
-public:
+ public:
   BitReader(std::span<const uint8_t> data, size_t startByte) : data_(data), bit_(startByte * 8) {}
 
   // n is 1..17: at most 24 bits of window are needed from the current byte on.
@@ -21,7 +21,7 @@ public:
     return value;
   }
 
-private:
+ private:
   std::span<const uint8_t> data_;
   size_t bit_;
 };
@@ -36,18 +36,20 @@ int NewWidth(int n, int width) {
   return n < width ? n : n + 1;
 }
 
-// One width scheme per sample width: the widest code is a plain value with a change flag in its top bit.
+// One width scheme per sample width: the widest code is a plain value with a change flag in its top
+// bit.
 struct Scheme {
-  int maxWidth;     // starting width, 9 or 17
-  int lowBits;      // bits of the width read after a low-width escape
-  uint32_t mask;    // frame value mask
-  int borderSpan;   // half the range of width codes at middle widths
+  int maxWidth;    // starting width, 9 or 17
+  int lowBits;     // bits of the width read after a low-width escape
+  uint32_t mask;   // frame value mask
+  int borderSpan;  // half the range of width codes at middle widths
 };
 
 constexpr Scheme kScheme8{9, 3, 0xFF, 4};
 constexpr Scheme kScheme16{17, 4, 0xFFFF, 8};
 
-// Decodes one block; returns the sum of its frames (the second sum at its end) modulo the frame width.
+// Decodes one block; returns the sum of its frames (the second sum at its end) modulo the frame
+// width.
 template <class Frame>
 uint32_t DecodeBlock(BitReader& bits, Frame* out, uint32_t frames, const Scheme& s) {
   int width = s.maxWidth;
@@ -92,8 +94,8 @@ void It214Decompress(std::span<const uint8_t> data, void* out, uint32_t frames, 
                      bool it215) {
   const uint32_t blockFrames = sixteenBit ? kIt214Block16 : kIt214Block8;
   std::memset(out, 0, size_t{frames} * (sixteenBit ? 2 : 1));
-  size_t at = 0;        // start of the current block
-  uint32_t carry = 0;   // the mixer's running sum at the end of the blocks so far (IT 2.15)
+  size_t at = 0;       // start of the current block
+  uint32_t carry = 0;  // the mixer's running sum at the end of the blocks so far (IT 2.15)
   for (uint32_t done = 0; done < frames;) {
     uint32_t count = 0;
     if (at + 2 <= data.size()) count = data[at] | uint32_t{data[at + 1]} << 8;

@@ -1,8 +1,8 @@
-// Impulse Tracker modules. Every part is reached through 32-bit file offsets; a module uses instruments
-// (new-note actions, duplicate checks, three envelopes) or plays samples directly; patterns are packed
-// with per-channel masks that repeat a channel's last values; samples may be IT 2.14 compressed. With
-// linear slides each sample's middle-C rate becomes a relative note and a finetune, and the relative
-// note is folded into the instruments' note maps.
+// Impulse Tracker modules. Every part is reached through 32-bit file offsets; a module uses
+// instruments (new-note actions, duplicate checks, three envelopes) or plays samples directly;
+// patterns are packed with per-channel masks that repeat a channel's last values; samples may be
+// IT 2.14 compressed. With linear slides each sample's middle-C rate becomes a relative note and a
+// finetune, and the relative note is folded into the instruments' note maps.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,29 +17,29 @@ namespace {
 
 // File header at offset 0, 192 bytes, little-endian.
 struct ItHeader {
-  uint8_t tag[4];              // "IMPM"
-  uint8_t songName[26];        // title
-  uint16_t rowHighlight;       // ignored
-  uint16_t orderCount;         // bytes of the order list
+  uint8_t tag[4];         // "IMPM"
+  uint8_t songName[26];   // title
+  uint16_t rowHighlight;  // ignored
+  uint16_t orderCount;    // bytes of the order list
   uint16_t instrumentCount;
   uint16_t sampleCount;
   uint16_t patternCount;
-  uint16_t createdWith;        // tracker version that wrote the file
-  uint16_t compatibleWith;     // oldest version that reads it: instrument layout, sample sign
-  uint16_t flags;              // 0x04 instruments, 0x08 linear slides, 0x10 old effects,
-                               // 0x20 compatible tone portamento
-  uint16_t special;            // ignored (the song message is not read)
-  uint8_t globalVolume;        // ignored
-  uint8_t mixVolume;           // ignored
-  uint8_t initialSpeed;        // ticks per row
-  uint8_t initialTempo;        // BPM
-  uint8_t separation;          // ignored
-  uint8_t pitchWheelDepth;     // ignored
-  uint16_t messageLength;      // ignored
-  uint32_t messageOffset;      // ignored
-  uint32_t reserved;           // ignored
-  uint8_t channelPan[64];      // 0..64, 100 surround, +128 disabled
-  uint8_t channelVolume[64];   // 0..64
+  uint16_t createdWith;       // tracker version that wrote the file
+  uint16_t compatibleWith;    // oldest version that reads it: instrument layout, sample sign
+  uint16_t flags;             // 0x04 instruments, 0x08 linear slides, 0x10 old effects,
+                              // 0x20 compatible tone portamento
+  uint16_t special;           // ignored (the song message is not read)
+  uint8_t globalVolume;       // ignored
+  uint8_t mixVolume;          // ignored
+  uint8_t initialSpeed;       // ticks per row
+  uint8_t initialTempo;       // BPM
+  uint8_t separation;         // ignored
+  uint8_t pitchWheelDepth;    // ignored
+  uint16_t messageLength;     // ignored
+  uint32_t messageOffset;     // ignored
+  uint32_t reserved;          // ignored
+  uint8_t channelPan[64];     // 0..64, 100 surround, +128 disabled
+  uint8_t channelVolume[64];  // 0..64
 };
 // Then: order list (orderCount bytes, 0xFE skip, 0xFF end), instrument, sample and pattern offsets
 // (32 bits each; pattern offset 0 = empty pattern).
@@ -74,30 +74,30 @@ constexpr uint16_t kInstrumentsInUse = 0x04, kLinearSlides = 0x08, kOldEffects =
 
 // Sample header at its offset, 80 bytes (the "IMPS" tag is skipped unread).
 struct ItSample {
-  uint8_t fileName[12];       // ignored
-  uint8_t zero;               // ignored
-  uint8_t globalVolume;       // 0..64
-  uint8_t flags;              // 0x02 16-bit, 0x08 compressed, 0x10 loop, 0x40 ping-pong loop
-  uint8_t volume;             // default volume 0..64
+  uint8_t fileName[12];  // ignored
+  uint8_t zero;          // ignored
+  uint8_t globalVolume;  // 0..64
+  uint8_t flags;         // 0x02 16-bit, 0x08 compressed, 0x10 loop, 0x40 ping-pong loop
+  uint8_t volume;        // default volume 0..64
   uint8_t name[26];
-  uint8_t convert;            // 0x01 signed, 0x04 delta (from compatible version 0x200 on)
-  uint8_t defaultPan;         // bits 0..6 pan 0..64, bit 7 = use it
-  uint32_t length;            // frames
+  uint8_t convert;     // 0x01 signed, 0x04 delta (from compatible version 0x200 on)
+  uint8_t defaultPan;  // bits 0..6 pan 0..64, bit 7 = use it
+  uint32_t length;     // frames
   uint32_t loopBegin;
   uint32_t loopEnd;
-  uint32_t middleC;           // rate in Hz that plays C-5
-  uint32_t sustainBegin;      // ignored
-  uint32_t sustainEnd;        // ignored
-  uint32_t dataOffset;        // file offset of the data
+  uint32_t middleC;       // rate in Hz that plays C-5
+  uint32_t sustainBegin;  // ignored
+  uint32_t sustainEnd;    // ignored
+  uint32_t dataOffset;    // file offset of the data
   uint8_t vibratoSpeed;
   uint8_t vibratoDepth;
-  uint8_t vibratoRate;        // sweep
+  uint8_t vibratoRate;  // sweep
   uint8_t vibratoType;
 };
 
 // Little-endian fields from a header copied out of the image.
 class FieldReader {
-public:
+ public:
   explicit FieldReader(const uint8_t* bytes) : p_(bytes) {}
   uint8_t U8() { return *p_++; }
   uint16_t U16() {
@@ -114,7 +114,7 @@ public:
     p_ += n;
   }
 
-private:
+ private:
   const uint8_t* p_;
 };
 
@@ -152,34 +152,34 @@ void ReadSampleHeader(ItSample& s, int64_t offset) {
 
 // Instrument header, new layout (compatible version 0x200 on), after the "IMPI" tag.
 struct ItEnvelope {
-  uint8_t flags;              // 0x01 on, 0x02 loop, 0x04 sustain loop
-  uint8_t count;              // points
+  uint8_t flags;  // 0x01 on, 0x02 loop, 0x04 sustain loop
+  uint8_t count;  // points
   uint8_t loopBegin, loopEnd;
   uint8_t sustainBegin, sustainEnd;
-  int8_t value[25];           // signed for panning and pitch
+  int8_t value[25];  // signed for panning and pitch
   uint16_t tick[25];
   uint8_t reserved;
 };
 
 struct ItInstrument {
-  uint8_t fileName[12];       // ignored
-  uint8_t zero;               // ignored
-  uint8_t newNoteAction;      // 0 cut, 1 continue, 2 note off, 3 note fade
-  uint8_t dupCheckType;       // 0 off, 1 note, 2 sample, 3 instrument
-  uint8_t dupCheckAction;     // codes as the new-note action
-  uint16_t fadeout;           // x 32 for the model
-  uint8_t pitchPanSeparation; // ignored
-  uint8_t pitchPanCentre;     // ignored
-  uint8_t globalVolume;       // 0..128
-  uint8_t defaultPan;         // bits 0..6 pan 0..64, bit 7 = do not use
-  uint8_t randomVolume;       // ignored
-  uint8_t randomPan;          // ignored
-  uint16_t trackerVersion;    // ignored
-  uint8_t sampleCount;        // ignored
-  uint8_t reserved;           // ignored
+  uint8_t fileName[12];        // ignored
+  uint8_t zero;                // ignored
+  uint8_t newNoteAction;       // 0 cut, 1 continue, 2 note off, 3 note fade
+  uint8_t dupCheckType;        // 0 off, 1 note, 2 sample, 3 instrument
+  uint8_t dupCheckAction;      // codes as the new-note action
+  uint16_t fadeout;            // x 32 for the model
+  uint8_t pitchPanSeparation;  // ignored
+  uint8_t pitchPanCentre;      // ignored
+  uint8_t globalVolume;        // 0..128
+  uint8_t defaultPan;          // bits 0..6 pan 0..64, bit 7 = do not use
+  uint8_t randomVolume;        // ignored
+  uint8_t randomPan;           // ignored
+  uint16_t trackerVersion;     // ignored
+  uint8_t sampleCount;         // ignored
+  uint8_t reserved;            // ignored
   uint8_t name[26];
-  uint8_t filterAndMidi[6];   // ignored
-  uint16_t keyboard[120];     // low byte note, high byte sample number (0 = none)
+  uint8_t filterAndMidi[6];  // ignored
+  uint16_t keyboard[120];    // low byte note, high byte sample number (0 = none)
   ItEnvelope volume, panning, pitch;
 };
 
@@ -223,23 +223,23 @@ void ReadInstrumentHeader(ItInstrument& h) {
 
 // Instrument header, old layout (compatible version below 0x200), after the tag.
 struct ItOldInstrument {
-  uint8_t fileName[12];       // ignored
-  uint8_t zero;               // ignored
-  uint8_t envelopeFlags;      // 0x01 on, 0x02 loop, 0x04 sustain loop
+  uint8_t fileName[12];   // ignored
+  uint8_t zero;           // ignored
+  uint8_t envelopeFlags;  // 0x01 on, 0x02 loop, 0x04 sustain loop
   uint8_t loopBegin, loopEnd;
   uint8_t sustainBegin, sustainEnd;
-  uint16_t reserved;          // ignored
-  uint16_t fadeout;           // x 64 for the model
+  uint16_t reserved;  // ignored
+  uint16_t fadeout;   // x 64 for the model
   uint8_t newNoteAction;
-  uint8_t dupNoteCheck;       // non-zero: same-note check, action cut
-  uint16_t trackerVersion;    // ignored
-  uint8_t sampleCount;        // ignored
-  uint8_t reserved2;          // ignored
+  uint8_t dupNoteCheck;     // non-zero: same-note check, action cut
+  uint16_t trackerVersion;  // ignored
+  uint8_t sampleCount;      // ignored
+  uint8_t reserved2;        // ignored
   uint8_t name[26];
-  uint8_t reserved3[6];       // ignored
-  uint16_t keyboard[120];     // as in the new layout
-  uint8_t envelopeTable[200]; // ignored
-  uint8_t nodes[50];          // 25 pairs of tick, value 0..64; tick 0xFF ends the list
+  uint8_t reserved3[6];        // ignored
+  uint16_t keyboard[120];      // as in the new layout
+  uint8_t envelopeTable[200];  // ignored
+  uint8_t nodes[50];           // 25 pairs of tick, value 0..64; tick 0xFF ends the list
 };
 
 void ReadOldInstrumentHeader(ItOldInstrument& h) {
@@ -265,12 +265,14 @@ void ReadOldInstrumentHeader(ItOldInstrument& h) {
 }
 
 // Pattern at its offset: packed length (kept, not used to bound the reading), row count, 4 ignored
-// bytes, packed rows. A row is a list of entries ending with 0; an entry is a channel byte b (channel
-// (b - 1) & 63; bit 0x80: a new mask byte follows, else the channel's last mask) and the mask's fields.
+// bytes, packed rows. A row is a list of entries ending with 0; an entry is a channel byte b
+// (channel (b - 1) & 63; bit 0x80: a new mask byte follows, else the channel's last mask) and the
+// mask's fields.
 constexpr uint8_t kReadNote = 0x01, kReadInstrument = 0x02, kReadVolume = 0x04, kReadCommand = 0x08,
                   kLastNote = 0x10, kLastInstrument = 0x20, kLastVolume = 0x40, kLastCommand = 0x80;
 
-// One unpacked cell; 0xFF = empty field. Notes 0..119, 0xFD key off (the file's 0xFF), 0xFE note cut.
+// One unpacked cell; 0xFF = empty field. Notes 0..119, 0xFD key off (the file's 0xFF), 0xFE note
+// cut.
 struct ItCell {
   uint8_t note, instrument, volume, command, parameter;
 };
@@ -287,8 +289,8 @@ struct ItChannelMemory {
 constexpr uint16_t kMaxPatterns = 254;
 constexpr uint16_t kMaxInstruments = 254;
 constexpr uint16_t kMaxSamples = 255;
-// The track writer makes room only when a command is written, so a track must not end in a run of more
-// empty rows than a nearly full buffer can take; 256 rows (FastTracker's limit) always fit.
+// The track writer makes room only when a command is written, so a track must not end in a run of
+// more empty rows than a nearly full buffer can take; 256 rows (FastTracker's limit) always fit.
 constexpr uint16_t kMaxRows = 256;
 constexpr uint32_t kPatternCells = 12800;  // 64000 bytes: 200 rows of 64 channels
 constexpr uint8_t kNoSample = 0xFF;
@@ -299,7 +301,8 @@ constexpr uint8_t kNoSample = 0xFF;
 const std::array<uint32_t, 768>& LinearFrequencies() {
   static const std::array<uint32_t, 768> table = [] {
     std::array<uint32_t, 768> t{};
-    for (int i = 0; i < 768; ++i) t[i] = static_cast<uint32_t>(std::floor(535232.0 * std::exp2(-i / 768.0)));
+    for (int i = 0; i < 768; ++i)
+      t[i] = static_cast<uint32_t>(std::floor(535232.0 * std::exp2(-i / 768.0)));
     return t;
   }();
   return table;
@@ -316,8 +319,8 @@ int64_t ItFrequency(uint16_t period) {
 // Highest frequency the table gives (period 0); a rate above twice it has no note.
 constexpr int64_t kTopFrequency = 535232;
 
-// The note and finetune whose linear frequency comes nearest to rate / 2 (IT's C-5 is the model's note
-// 60, an octave above middle C). Returns the finetune; *relNote = note - 48.
+// The note and finetune whose linear frequency comes nearest to rate / 2 (IT's C-5 is the model's
+// note 60, an octave above middle C). Returns the finetune; *relNote = note - 48.
 int ItFindNote(uint32_t rate, int8_t* relNote) {
   int64_t target = std::min<int64_t>(rate / 2, kTopFrequency);
   int note = 1, fine = 0;
@@ -348,14 +351,14 @@ constexpr uint8_t kModeOldEffects = 0x1, kModeLinear = 0x2;
 // Command letters (1 = A) to track commands; compatible mode is any itMode other than 0.
 enum class Cmd : uint8_t {
   kNothing,
-  kPlain,     // code by mode, parameter as stored
-  kSlide,     // code by mode with parameter 0, then CMD_VOL_SLIDE_FINE (K, L)
-  kJump,      // CMD_JUMP through orderMap
-  kBreak,     // CMD_BREAK: the row number as the two decimal digits the player reads
-  kRetrig,    // CMD_RETRIG; new mode: a non-zero parameter without interval retriggers every tick
-  kTempo,     // CMD_TEMPO above 0x20 (lower values are tempo slides)
-  kPan,       // CMD_SET_PAN; compatible mode counts 0..0x80
-  kUnknown,   // dropped with a diagnostic
+  kPlain,    // code by mode, parameter as stored
+  kSlide,    // code by mode with parameter 0, then CMD_VOL_SLIDE_FINE (K, L)
+  kJump,     // CMD_JUMP through orderMap
+  kBreak,    // CMD_BREAK: the row number as the two decimal digits the player reads
+  kRetrig,   // CMD_RETRIG; new mode: a non-zero parameter without interval retriggers every tick
+  kTempo,    // CMD_TEMPO above 0x20 (lower values are tempo slides)
+  kPan,      // CMD_SET_PAN; compatible mode counts 0..0x80
+  kUnknown,  // dropped with a diagnostic
 };
 struct ItCommand {
   Cmd how;
@@ -363,32 +366,32 @@ struct ItCommand {
   uint8_t compatCode;
 };
 constexpr ItCommand kCommands[] = {
-    {Cmd::kNothing, 0, 0},                                          // 0
-    {Cmd::kPlain, CMD_SPEED, CMD_SPEED},                            // A
-    {Cmd::kJump, CMD_JUMP, CMD_JUMP},                               // B
-    {Cmd::kBreak, CMD_BREAK, CMD_BREAK},                            // C
-    {Cmd::kPlain, CMD_VOL_SLIDE_FINE, CMD_VOL_SLIDE_FINE},          // D
-    {Cmd::kPlain, CMD_PORTA_DOWN_FINE, CMD_PORTA_DOWN_FINE},        // E
-    {Cmd::kPlain, CMD_PORTA_UP_FINE, CMD_PORTA_UP_FINE},            // F
-    {Cmd::kPlain, CMD_TONE_PORTA, CMD_TONE_PORTA},                  // G
-    {Cmd::kPlain, CMD_VIBRATO_FINE, CMD_VIBRATO},                   // H
-    {Cmd::kPlain, CMD_TREMOR_MEM, CMD_TREMOR},                      // I
-    {Cmd::kPlain, CMD_ARPEGGIO, CMD_ARPEGGIO},                      // J
-    {Cmd::kSlide, CMD_VIBRATO_FINE, CMD_VIBRATO},                   // K
-    {Cmd::kSlide, CMD_TONE_PORTA_CONT, CMD_TONE_PORTA},             // L
-    {Cmd::kPlain, CMD_CHAN_VOL, CMD_CHAN_VOL},                      // M
-    {Cmd::kPlain, CMD_CHAN_VOL_SLIDE, CMD_CHAN_VOL_SLIDE},          // N
-    {Cmd::kPlain, CMD_OFFSET, CMD_OFFSET},                          // O
-    {Cmd::kPlain, CMD_PAN_SLIDE_FINE, CMD_PAN_SLIDE_FINE},          // P
-    {Cmd::kRetrig, CMD_RETRIG, CMD_RETRIG},                         // Q
-    {Cmd::kPlain, CMD_TREMOLO, CMD_TREMOLO},                        // R
-    {Cmd::kPlain, CMD_SPECIAL, CMD_SPECIAL},                        // S
-    {Cmd::kTempo, CMD_TEMPO, CMD_TEMPO},                            // T
-    {Cmd::kNothing, 0, 0},                                          // U fine vibrato
-    {Cmd::kPlain, CMD_SET_GVOL, CMD_SET_GVOL},                      // V
-    {Cmd::kPlain, CMD_GVOL_SLIDE_FINE, CMD_GVOL_SLIDE_FINE},        // W
-    {Cmd::kPan, CMD_SET_PAN, CMD_SET_PAN},                          // X
-    {Cmd::kNothing, 0, 0},                                          // Y panbrello
+    {Cmd::kNothing, 0, 0},                                    // 0
+    {Cmd::kPlain, CMD_SPEED, CMD_SPEED},                      // A
+    {Cmd::kJump, CMD_JUMP, CMD_JUMP},                         // B
+    {Cmd::kBreak, CMD_BREAK, CMD_BREAK},                      // C
+    {Cmd::kPlain, CMD_VOL_SLIDE_FINE, CMD_VOL_SLIDE_FINE},    // D
+    {Cmd::kPlain, CMD_PORTA_DOWN_FINE, CMD_PORTA_DOWN_FINE},  // E
+    {Cmd::kPlain, CMD_PORTA_UP_FINE, CMD_PORTA_UP_FINE},      // F
+    {Cmd::kPlain, CMD_TONE_PORTA, CMD_TONE_PORTA},            // G
+    {Cmd::kPlain, CMD_VIBRATO_FINE, CMD_VIBRATO},             // H
+    {Cmd::kPlain, CMD_TREMOR_MEM, CMD_TREMOR},                // I
+    {Cmd::kPlain, CMD_ARPEGGIO, CMD_ARPEGGIO},                // J
+    {Cmd::kSlide, CMD_VIBRATO_FINE, CMD_VIBRATO},             // K
+    {Cmd::kSlide, CMD_TONE_PORTA_CONT, CMD_TONE_PORTA},       // L
+    {Cmd::kPlain, CMD_CHAN_VOL, CMD_CHAN_VOL},                // M
+    {Cmd::kPlain, CMD_CHAN_VOL_SLIDE, CMD_CHAN_VOL_SLIDE},    // N
+    {Cmd::kPlain, CMD_OFFSET, CMD_OFFSET},                    // O
+    {Cmd::kPlain, CMD_PAN_SLIDE_FINE, CMD_PAN_SLIDE_FINE},    // P
+    {Cmd::kRetrig, CMD_RETRIG, CMD_RETRIG},                   // Q
+    {Cmd::kPlain, CMD_TREMOLO, CMD_TREMOLO},                  // R
+    {Cmd::kPlain, CMD_SPECIAL, CMD_SPECIAL},                  // S
+    {Cmd::kTempo, CMD_TEMPO, CMD_TEMPO},                      // T
+    {Cmd::kNothing, 0, 0},                                    // U fine vibrato
+    {Cmd::kPlain, CMD_SET_GVOL, CMD_SET_GVOL},                // V
+    {Cmd::kPlain, CMD_GVOL_SLIDE_FINE, CMD_GVOL_SLIDE_FINE},  // W
+    {Cmd::kPan, CMD_SET_PAN, CMD_SET_PAN},                    // X
+    {Cmd::kNothing, 0, 0},                                    // Y panbrello
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -422,7 +425,7 @@ void WriteVolume(uint8_t v) {
 }
 
 class LoaderIT final : public ModLoader {
-public:
+ public:
   using ModLoader::ModLoader;
 
   int Identify() override;
@@ -433,7 +436,7 @@ public:
   void GetFormatName(char* out) override { std::strcpy(out, "Impulse tracker"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "IT loader v0.4"); }
 
-private:
+ private:
   int ReadOrders(bool* missing);
   void SetChannels();
   void ReadSample(uint16_t i);
@@ -450,12 +453,12 @@ private:
   bool CompatibleMode() const { return itMode_ != 0; }
 
   ItHeader header_{};
-  uint8_t* orderMap_ = nullptr;      // 256: file order position -> module order position
-  ItCell* cells_ = nullptr;          // one pattern, channel-major: cell (c, r) at rows x c + r
+  uint8_t* orderMap_ = nullptr;  // 256: file order position -> module order position
+  ItCell* cells_ = nullptr;      // one pattern, channel-major: cell (c, r) at rows x c + r
   uint32_t cellCapacity_ = 0;
-  uint32_t* offsets_ = nullptr;      // instrument, sample and pattern offsets, as in the file
-  uint8_t* fileOrders_ = nullptr;    // the file's order list
-  int8_t relNote_[256]{};            // relative note of each sample (linear slides only)
+  uint32_t* offsets_ = nullptr;    // instrument, sample and pattern offsets, as in the file
+  uint8_t* fileOrders_ = nullptr;  // the file's order list
+  int8_t relNote_[256]{};          // relative note of each sample (linear slides only)
   uint8_t itMode_ = 0;
   ItChannelMemory last_[64]{};
   uint16_t keptPatterns_ = 0;
@@ -486,9 +489,8 @@ int LoaderIT::Load() {
   module->numPatterns = keptPatterns_;
   bool instruments = (header_.flags & kInstrumentsInUse) != 0;
   module->numSamples = std::min(header_.sampleCount, kMaxSamples);
-  module->numInstruments =
-      instruments ? std::min(header_.instrumentCount, kMaxInstruments)
-                  : std::min(module->numSamples, kMaxInstruments);
+  module->numInstruments = instruments ? std::min(header_.instrumentCount, kMaxInstruments)
+                                       : std::min(module->numSamples, kMaxInstruments);
   module->initSpeed = header_.initialSpeed;
   // The tick length divides by the tempo.
   module->initTempo = header_.initialTempo != 0 ? header_.initialTempo : 125;
@@ -497,7 +499,7 @@ int LoaderIT::Load() {
   for (int c = 0; c < kMaxChannels; ++c)
     module->chanVol[c] = std::min<uint8_t>(header_.channelVolume[c], 64);
 
-  // The order list and the three offset tables must be in the image before anything is sized on them.
+  // The order list and the offset tables must lie in the image before anything is sized on them.
   uint32_t offsetCount =
       uint32_t{header_.instrumentCount} + header_.sampleCount + header_.patternCount;
   if (ImageRemaining() < header_.orderCount + uint64_t{offsetCount} * 4) return QX_ERR_CORRUPT;
@@ -522,9 +524,10 @@ int LoaderIT::Load() {
   }
   for (int c = 0; c < module->numChannels; ++c) {
     uint8_t pan = module->chanPan[c] & 0x7F;
-    if (pan == 100)
-      module->chanFlags[c] |= 1;  // surround; chanPan keeps 100
-    module->chanPan[c] = pan == 100 ? 100 : pan == 64 ? 255 : static_cast<uint8_t>(std::min(pan * 4, 255));
+    if (pan == 100) module->chanFlags[c] |= 1;  // surround; chanPan keeps 100
+    module->chanPan[c] = pan == 100  ? 100
+                         : pan == 64 ? 255
+                                     : static_cast<uint8_t>(std::min(pan * 4, 255));
   }
 
   if (!AllocInstruments() || !AllocSamples()) return QX_ERR_NO_MEMORY;
@@ -537,7 +540,8 @@ int LoaderIT::Load() {
   } else if (module->songFlags & 0x2) {
     for (uint16_t i = 0; i < module->numInstruments; ++i) {
       MODINSTR& ins = module->instruments[i];
-      for (int n = 0; n < kNotes; ++n) ins.noteMap[n] = static_cast<uint8_t>(ins.noteMap[n] + relNote_[ins.noteSample[n]]);
+      for (int n = 0; n < kNotes; ++n)
+        ins.noteMap[n] = static_cast<uint8_t>(ins.noteMap[n] + relNote_[ins.noteSample[n]]);
     }
   }
 

@@ -10,12 +10,12 @@ namespace {
 
 // File header at offset 0, 96 bytes, little-endian.
 struct S3mHeader {
-  uint8_t songName[28];         // title
-  uint8_t marker;               // 0x1A; ignored
-  uint8_t fileType;             // ignored
-  uint16_t reserved;            // ignored
-  uint16_t orderCount;          // bytes of the order list
-  uint16_t instrumentCount;     // instruments = samples
+  uint8_t songName[28];      // title
+  uint8_t marker;            // 0x1A; ignored
+  uint8_t fileType;          // ignored
+  uint16_t reserved;         // ignored
+  uint16_t orderCount;       // bytes of the order list
+  uint16_t instrumentCount;  // instruments = samples
   uint16_t patternCount;
   uint16_t flags;               // ignored
   uint16_t trackerVersion;      // 0x1320 = ScreamTracker 3.20
@@ -31,8 +31,8 @@ struct S3mHeader {
   uint16_t special;             // ignored
   uint8_t channelSettings[32];  // 0xFF disabled; below 8 left channels, others right
 };
-// Then: order list (orderCount bytes), instrument and pattern paragraph pointers (16 bits each), and
-// the 32-byte panning table when panFlag is 0xFC.
+// Then: order list (orderCount bytes), instrument and pattern paragraph pointers (16 bits each),
+// and the 32-byte panning table when panFlag is 0xFC.
 
 void ReadHeader(S3mHeader& h) {
   ReadBytes(h.songName, sizeof h.songName);
@@ -59,21 +59,21 @@ void ReadHeader(S3mHeader& h) {
 
 // Instrument (sample) header at its pointer x 16, 80 bytes.
 struct S3mInstrument {
-  uint8_t type;              // ignored
-  uint8_t fileName[12];      // ignored
-  uint8_t dataPointerHigh;   // sample data at ((high << 16) + low) x 16
+  uint8_t type;             // ignored
+  uint8_t fileName[12];     // ignored
+  uint8_t dataPointerHigh;  // sample data at ((high << 16) + low) x 16
   uint16_t dataPointerLow;
-  uint32_t length;           // frames
+  uint32_t length;  // frames
   uint32_t loopBegin;
   uint32_t loopEnd;
-  uint8_t volume;            // default volume 0..64
-  uint8_t reserved;          // ignored
-  uint8_t pack;              // ignored
-  uint8_t flags;             // bit 0 loop, bit 1 stereo (ignored), bit 2 16-bit
-  uint32_t middleC;          // rate in Hz that plays middle C
-  uint8_t internal[12];      // ignored
-  uint8_t name[28];          // instrument name
-  uint8_t tag[4];            // "SCRS" for a sampled instrument; anything else has no data
+  uint8_t volume;        // default volume 0..64
+  uint8_t reserved;      // ignored
+  uint8_t pack;          // ignored
+  uint8_t flags;         // bit 0 loop, bit 1 stereo (ignored), bit 2 16-bit
+  uint32_t middleC;      // rate in Hz that plays middle C
+  uint8_t internal[12];  // ignored
+  uint8_t name[28];      // instrument name
+  uint8_t tag[4];        // "SCRS" for a sampled instrument; anything else has no data
 };
 
 void ReadInstrumentHeader(S3mInstrument& s) {
@@ -94,12 +94,14 @@ void ReadInstrumentHeader(S3mInstrument& s) {
   ReadBytes(s.tag, sizeof s.tag);
 }
 
-// Pattern at its pointer x 16: packed length (16 bits, not used to bound the reading), then 64 packed
-// rows. A row is a list of entries ending with the byte 0; an entry is a byte b naming channel b & 0x1F
-// and followed by note and instrument (b & 0x20), volume (b & 0x40), command and info (b & 0x80).
+// Pattern at its pointer x 16: packed length (16 bits, not used to bound the reading), then 64
+// packed rows. A row is a list of entries ending with the byte 0; an entry is a byte b naming
+// channel b & 0x1F and followed by note and instrument (b & 0x20), volume (b & 0x40), command and
+// info (b & 0x80).
 constexpr uint8_t kHasNote = 0x20, kHasVolume = 0x40, kHasCommand = 0x80;
 
-// One unpacked cell; 0xFF = empty field. Note: high nibble octave, low nibble semitone, 0xFE note cut.
+// One unpacked cell; 0xFF = empty field. Note: high nibble octave, low nibble semitone, 0xFE note
+// cut.
 struct S3mCell {
   uint8_t note, instrument, volume, command, info;
 };
@@ -110,8 +112,8 @@ constexpr uint8_t kEmpty = 0xFF;
 constexpr uint8_t kNoteCut = 0xFE;
 constexpr uint8_t kDisabled = 0xFF;
 
-// Order entries 0xFE (marker) and 0xFF (end) are dropped, so patterns 0..253 are all an order can name;
-// instrument byte 0xFF means "none", so instruments 1..254 are all a cell can name.
+// Order entries 0xFE (marker) and 0xFF (end) are dropped, so patterns 0..253 are all an order can
+// name; instrument byte 0xFF means "none", so instruments 1..254 are all a cell can name.
 constexpr uint16_t kMaxPatterns = 254;
 constexpr uint16_t kMaxInstruments = 254;
 
@@ -127,35 +129,35 @@ enum class Write : uint8_t {
 constexpr uint8_t kNoPrefix = 0xFF;
 struct S3mCommand {
   Write how;
-  uint8_t code;                 // command code (kPlain) or classic effect number (kEffect)
-  uint8_t prefix = kNoPrefix;   // classic effect written with parameter 0 first (K, L)
+  uint8_t code;                // command code (kPlain) or classic effect number (kEffect)
+  uint8_t prefix = kNoPrefix;  // classic effect written with parameter 0 first (K, L)
 };
 constexpr S3mCommand kCommands[] = {
-    {Write::kNothing, 0},                       // 0
-    {Write::kPlain, CMD_SPEED},                 // A set speed
-    {Write::kEffect, 11},                       // B jump (CMD_JUMP)
-    {Write::kEffect, 13},                       // C break (CMD_BREAK), two decimal digits as stored
-    {Write::kPlain, CMD_VOL_SLIDE_FINE},        // D volume slide
-    {Write::kPlain, CMD_PORTA_DOWN_FINE},       // E slide down
-    {Write::kPlain, CMD_PORTA_UP_FINE},         // F slide up
-    {Write::kEffect, 3},                        // G tone portamento (CMD_TONE_PORTA)
-    {Write::kEffect, 4},                        // H vibrato (CMD_VIBRATO)
-    {Write::kPlain, CMD_TREMOR},                // I tremor
-    {Write::kEffect, 0},                        // J arpeggio (CMD_ARPEGGIO)
-    {Write::kPlain, CMD_VOL_SLIDE_FINE, 4},     // K vibrato + volume slide
-    {Write::kPlain, CMD_VOL_SLIDE_FINE, 3},     // L tone portamento + volume slide
-    {Write::kUnknown, 0},                       // M
-    {Write::kUnknown, 0},                       // N
-    {Write::kPlain, CMD_OFFSET},                // O sample offset
-    {Write::kUnknown, 0},                       // P
-    {Write::kPlain, CMD_RETRIG},                // Q retrigger
-    {Write::kPlain, CMD_TREMOLO},               // R tremolo
-    {Write::kSpecial, 0},                       // S special
-    {Write::kTempo, CMD_TEMPO},                 // T tempo
-    {Write::kUnknown, 0},                       // U
-    {Write::kUnknown, 0},                       // V
-    {Write::kUnknown, 0},                       // W
-    {Write::kEffect, 8},                        // X panning (CMD_SET_PAN)
+    {Write::kNothing, 0},                    // 0
+    {Write::kPlain, CMD_SPEED},              // A set speed
+    {Write::kEffect, 11},                    // B jump (CMD_JUMP)
+    {Write::kEffect, 13},                    // C break (CMD_BREAK), two decimal digits as stored
+    {Write::kPlain, CMD_VOL_SLIDE_FINE},     // D volume slide
+    {Write::kPlain, CMD_PORTA_DOWN_FINE},    // E slide down
+    {Write::kPlain, CMD_PORTA_UP_FINE},      // F slide up
+    {Write::kEffect, 3},                     // G tone portamento (CMD_TONE_PORTA)
+    {Write::kEffect, 4},                     // H vibrato (CMD_VIBRATO)
+    {Write::kPlain, CMD_TREMOR},             // I tremor
+    {Write::kEffect, 0},                     // J arpeggio (CMD_ARPEGGIO)
+    {Write::kPlain, CMD_VOL_SLIDE_FINE, 4},  // K vibrato + volume slide
+    {Write::kPlain, CMD_VOL_SLIDE_FINE, 3},  // L tone portamento + volume slide
+    {Write::kUnknown, 0},                    // M
+    {Write::kUnknown, 0},                    // N
+    {Write::kPlain, CMD_OFFSET},             // O sample offset
+    {Write::kUnknown, 0},                    // P
+    {Write::kPlain, CMD_RETRIG},             // Q retrigger
+    {Write::kPlain, CMD_TREMOLO},            // R tremolo
+    {Write::kSpecial, 0},                    // S special
+    {Write::kTempo, CMD_TEMPO},              // T tempo
+    {Write::kUnknown, 0},                    // U
+    {Write::kUnknown, 0},                    // V
+    {Write::kUnknown, 0},                    // W
+    {Write::kEffect, 8},                     // X panning (CMD_SET_PAN)
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -227,7 +229,7 @@ void FitLoop(MODSAMPLE& smp) {
 }
 
 class LoaderS3M final : public ModLoader {
-public:
+ public:
   using ModLoader::ModLoader;
 
   int Identify() override;
@@ -237,7 +239,7 @@ public:
   void GetFormatName(char* out) override { std::strcpy(out, "Scream tracker 3.x"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "S3M loader v0.4"); }
 
-private:
+ private:
   void SetChannels();
   void ReadOrders();
   int ReadInstrument(uint16_t i);
@@ -245,8 +247,9 @@ private:
   void UnpackPattern();
 
   S3mHeader header_{};
-  S3mCell* cells_ = nullptr;       // one unpacked pattern, slot-major: cell (slot, row) at slot * 64 + row
-  uint16_t* pointers_ = nullptr;   // instrument pointers, then pattern pointers, as in the file
+  S3mCell* cells_ =
+      nullptr;  // one unpacked pattern, slot-major: cell (slot, row) at slot * 64 + row
+  uint16_t* pointers_ = nullptr;    // instrument pointers, then pattern pointers, as in the file
   uint8_t slotOf_[kS3mChannels]{};  // buffer slot of each S3M channel, kDisabled for a disabled one
 };
 
@@ -271,8 +274,8 @@ int LoaderS3M::Load() {
                 header_.trackerVersion & 0xFF);
   if (!SetTrackerName(name)) return QX_ERR_NO_MEMORY;
   module->title = DupName(header_.songName, sizeof header_.songName);
-  uint16_t instruments = header_.instrumentCount < kMaxInstruments ? header_.instrumentCount
-                                                                   : kMaxInstruments;
+  uint16_t instruments =
+      header_.instrumentCount < kMaxInstruments ? header_.instrumentCount : kMaxInstruments;
   module->numPatterns = header_.patternCount < kMaxPatterns ? header_.patternCount : kMaxPatterns;
   module->numInstruments = module->numSamples = instruments;
   module->initSpeed = header_.initialSpeed;
@@ -338,7 +341,8 @@ void LoaderS3M::SetChannels() {
   }
 }
 
-// Markers (0xFE) and end marks (0xFF) are dropped wherever they stand; at most 256 entries are kept.
+// Markers (0xFE) and end marks (0xFF) are dropped wherever they stand; at most 256 entries are
+// kept.
 void LoaderS3M::ReadOrders() {
   uint16_t kept = 0;
   for (uint16_t i = 0; i < header_.orderCount; ++i) {

@@ -1,7 +1,7 @@
 // FastTracker 2 extended modules. Instruments carry their own samples, a note-to-sample map, volume
-// and panning envelopes, a fadeout and an auto-vibrato; all samples are numbered consecutively in the
-// model. Samples are stored delta-coded; pitch is finetune plus relative note, the latter folded into
-// the instruments' note maps.
+// and panning envelopes, a fadeout and an auto-vibrato; all samples are numbered consecutively in
+// the model. Samples are stored delta-coded; pitch is finetune plus relative note, the latter
+// folded into the instruments' note maps.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,21 +13,21 @@ namespace {
 
 // File header at offset 0, little-endian.
 struct XmHeader {
-  uint8_t idText[17];         // "Extended Module: "
-  uint8_t moduleName[20];     // title
-  uint8_t marker;             // 0x1A; ignored
-  uint8_t trackerName[20];    // ignored
-  uint16_t version;           // 0x0104 = FastTracker v1.04
-  uint32_t headerSize;        // bytes from offset 60 to the first pattern (the order table may be short)
-  uint16_t songLength;        // orders
-  uint16_t restartPosition;   // restartOrder
+  uint8_t idText[17];       // "Extended Module: "
+  uint8_t moduleName[20];   // title
+  uint8_t marker;           // 0x1A; ignored
+  uint8_t trackerName[20];  // ignored
+  uint16_t version;         // 0x0104 = FastTracker v1.04
+  uint32_t headerSize;  // bytes from offset 60 to the first pattern (the order table may be short)
+  uint16_t songLength;  // orders
+  uint16_t restartPosition;  // restartOrder
   uint16_t channelCount;
   uint16_t patternCount;
   uint16_t instrumentCount;
-  uint16_t flags;             // bit 0: linear frequency table
-  uint16_t defaultTempo;      // ticks per row
+  uint16_t flags;         // bit 0: linear frequency table
+  uint16_t defaultTempo;  // ticks per row
   uint16_t defaultBpm;
-  uint8_t orderTable[256];    // pattern per order; only headerSize - 20 bytes of it are in the file
+  uint8_t orderTable[256];  // pattern per order; only headerSize - 20 bytes of it are in the file
 };
 constexpr uint32_t kFixedHeader = 20;  // header bytes from offset 60 before the order table
 
@@ -59,8 +59,9 @@ struct XmPatternHeader {
   uint16_t packedSize;    // bytes of cells; 0 = empty pattern, no cells follow
 };
 
-// Cell: a first byte b. With bit 0x80, the fields present follow: note (b & 0x01), instrument (0x02),
-// volume (0x04), effect (0x08), parameter (0x10). Otherwise b is the note and the four others follow.
+// Cell: a first byte b. With bit 0x80, the fields present follow: note (b & 0x01), instrument
+// (0x02), volume (0x04), effect (0x08), parameter (0x10). Otherwise b is the note and the four
+// others follow.
 struct XmCell {
   uint8_t note;        // 0 none, 1..96 notes, 97 key off
   uint8_t instrument;  // 0 or 0xFF none
@@ -72,9 +73,9 @@ struct XmCell {
 // Instrument header; the fields from sampleHeaderSize on are there only when size > 29, the map and
 // everything after it only when the instrument also has samples.
 struct XmInstrument {
-  uint32_t size;              // bytes of the header from this field on
+  uint32_t size;  // bytes of the header from this field on
   uint8_t name[22];
-  uint8_t type;               // ignored
+  uint8_t type;  // ignored
   uint16_t sampleCount;
   uint32_t sampleHeaderSize;  // ignored (always 40)
   uint8_t noteSample[96];     // sample of the instrument per note
@@ -83,7 +84,7 @@ struct XmInstrument {
   uint8_t volCount, panCount;
   uint8_t volSustain, volLoopStart, volLoopEnd;
   uint8_t panSustain, panLoopStart, panLoopEnd;
-  uint8_t volType, panType;   // bit 0 on, bit 1 sustain, bit 2 loop
+  uint8_t volType, panType;  // bit 0 on, bit 1 sustain, bit 2 loop
   uint8_t vibratoType, vibratoSweep, vibratoDepth, vibratoRate;
   uint16_t fadeout;
 };
@@ -92,13 +93,13 @@ constexpr int kXmEnvPoints = 12;
 
 // Sample header, 40 bytes; the data of an instrument's samples follows all its headers, in order.
 struct XmSample {
-  uint32_t length;        // bytes
-  uint32_t loopStart;     // bytes
-  uint32_t loopLength;    // bytes
-  uint8_t volume;         // 0..64
-  int8_t finetune;        // -128..127
-  uint8_t type;           // bits 0-1 loop (0 none, 1 forward, 2 ping-pong, 3 both), bit 4 16-bit
-  uint8_t panning;        // 0..255
+  uint32_t length;      // bytes
+  uint32_t loopStart;   // bytes
+  uint32_t loopLength;  // bytes
+  uint8_t volume;       // 0..64
+  int8_t finetune;      // -128..127
+  uint8_t type;         // bits 0-1 loop (0 none, 1 forward, 2 ping-pong, 3 both), bit 4 16-bit
+  uint8_t panning;      // 0..255
   int8_t relativeNote;
   uint8_t reserved;
   uint8_t name[22];
@@ -120,13 +121,13 @@ void ReadSampleHeader(XmSample& s) {
   ReadBytes(s.name, sizeof s.name);
 }
 
-// Order bytes can name patterns 0..255; instrument byte 0xFF means "none", so a cell names 1..254; and
-// the model's noteSample bytes keep 0xFF for "no sample", so samples 0..254 can be played.
+// Order bytes can name patterns 0..255; instrument byte 0xFF means "none", so a cell names 1..254;
+// and the model's noteSample bytes keep 0xFF for "no sample", so samples 0..254 can be played.
 constexpr uint16_t kMaxPatterns = 256;
 constexpr uint16_t kMaxInstruments = 254;
 constexpr uint16_t kMaxSamples = 255;
-// The track writer makes room only when a command is written, so a track must not end in a run of more
-// empty rows than a nearly full buffer can take; 256 rows (FastTracker's limit) always fit.
+// The track writer makes room only when a command is written, so a track must not end in a run of
+// more empty rows than a nearly full buffer can take; 256 rows (FastTracker's limit) always fit.
 constexpr uint16_t kMaxRows = 256;
 constexpr uint8_t kNoSample = 0xFF;
 constexpr uint8_t kNoInstrument = 0xFF;
@@ -138,30 +139,38 @@ constexpr uint8_t ConvertVibratoType(uint8_t type) {
 }
 
 // Volume column by its high nibble (low nibble y).
-enum class Vol : uint8_t { kNothing, kSetVolume, kSlideMem, kSlideMemUp, kEffect, kEffectHigh,
-                           kPanSlide, kPanSlideUp };
+enum class Vol : uint8_t {
+  kNothing,
+  kSetVolume,
+  kSlideMem,
+  kSlideMemUp,
+  kEffect,
+  kEffectHigh,
+  kPanSlide,
+  kPanSlideUp
+};
 struct XmVolume {
   Vol how;
   uint8_t code;  // classic effect number (kEffect, kEffectHigh) or command code
   uint8_t base;  // added to y (kEffect)
 };
 constexpr XmVolume kVolumeColumn[16] = {
-    {Vol::kNothing, 0, 0},                  // 0x00..0x0F
-    {Vol::kSetVolume, 12, 0},               // 0x10..0x1F set volume (CMD_SET_VOL)
-    {Vol::kSetVolume, 12, 0},               // 0x20..
-    {Vol::kSetVolume, 12, 0},               // 0x30..
-    {Vol::kSetVolume, 12, 0},               // 0x40..
-    {Vol::kSetVolume, 12, 0},               // 0x50 only (0x51..0x5F nothing)
+    {Vol::kNothing, 0, 0},                     // 0x00..0x0F
+    {Vol::kSetVolume, 12, 0},                  // 0x10..0x1F set volume (CMD_SET_VOL)
+    {Vol::kSetVolume, 12, 0},                  // 0x20..
+    {Vol::kSetVolume, 12, 0},                  // 0x30..
+    {Vol::kSetVolume, 12, 0},                  // 0x40..
+    {Vol::kSetVolume, 12, 0},                  // 0x50 only (0x51..0x5F nothing)
     {Vol::kSlideMem, CMD_VOL_SLIDE_MEM, 0},    // 0x6y slide down
     {Vol::kSlideMemUp, CMD_VOL_SLIDE_MEM, 0},  // 0x7y slide up
-    {Vol::kEffect, 14, 0xB0},               // 0x8y fine volume down (CMD_EXTENDED)
-    {Vol::kEffect, 14, 0xA0},               // 0x9y fine volume up
-    {Vol::kEffectHigh, 4, 0},               // 0xAy vibrato speed (CMD_VIBRATO)
-    {Vol::kEffect, 4, 0},                   // 0xBy vibrato depth
-    {Vol::kEffectHigh, 8, 0},               // 0xCy set panning (CMD_SET_PAN)
-    {Vol::kPanSlide, CMD_PAN_SLIDE, 0},     // 0xDy pan slide left
-    {Vol::kPanSlideUp, CMD_PAN_SLIDE, 0},   // 0xEy pan slide right
-    {Vol::kEffectHigh, 3, 0},               // 0xFy tone portamento (CMD_TONE_PORTA)
+    {Vol::kEffect, 14, 0xB0},                  // 0x8y fine volume down (CMD_EXTENDED)
+    {Vol::kEffect, 14, 0xA0},                  // 0x9y fine volume up
+    {Vol::kEffectHigh, 4, 0},                  // 0xAy vibrato speed (CMD_VIBRATO)
+    {Vol::kEffect, 4, 0},                      // 0xBy vibrato depth
+    {Vol::kEffectHigh, 8, 0},                  // 0xCy set panning (CMD_SET_PAN)
+    {Vol::kPanSlide, CMD_PAN_SLIDE, 0},        // 0xDy pan slide left
+    {Vol::kPanSlideUp, CMD_PAN_SLIDE, 0},      // 0xEy pan slide right
+    {Vol::kEffectHigh, 3, 0},                  // 0xFy tone portamento (CMD_TONE_PORTA)
 };
 
 void WriteVolume(uint8_t v) {
@@ -203,23 +212,42 @@ struct XmEffect {
   uint8_t code = 0;  // command code for kPlain
 };
 constexpr XmEffect kEffects[36] = {
-    {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic},  // 0..4
-    {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic},  // 5..9
-    {Fx::kPlain, CMD_VOL_SLIDE_MEM},                                                 // A volume slide
-    {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic}, {Fx::kClassic},  // B..F
-    {Fx::kGlobalVolume},                                                             // G
-    {Fx::kPlain, CMD_GVOL_SLIDE},                                                    // H
-    {Fx::kUnknown}, {Fx::kUnknown},                                                  // I, J
-    {Fx::kKeyOff},                                                                   // K
-    {Fx::kUnknown}, {Fx::kUnknown}, {Fx::kUnknown}, {Fx::kUnknown},                  // L..O
-    {Fx::kPlain, CMD_PAN_SLIDE},                                                     // P
-    {Fx::kUnknown},                                                                  // Q
-    {Fx::kPlain, CMD_RETRIG},                                                        // R
-    {Fx::kUnknown},                                                                  // S
-    {Fx::kPlain, CMD_TREMOR},                                                        // T
-    {Fx::kUnknown}, {Fx::kUnknown}, {Fx::kUnknown},                                  // U..W
-    {Fx::kExtraFine},                                                                // X
-    {Fx::kUnknown}, {Fx::kUnknown},                                                  // Y, Z
+    {Fx::kClassic},                   // 0 arpeggio
+    {Fx::kClassic},                   // 1 portamento up
+    {Fx::kClassic},                   // 2 portamento down
+    {Fx::kClassic},                   // 3 tone portamento
+    {Fx::kClassic},                   // 4 vibrato
+    {Fx::kClassic},                   // 5 tone portamento + volume slide
+    {Fx::kClassic},                   // 6 vibrato + volume slide
+    {Fx::kClassic},                   // 7 tremolo
+    {Fx::kClassic},                   // 8 set panning
+    {Fx::kClassic},                   // 9 sample offset
+    {Fx::kPlain, CMD_VOL_SLIDE_MEM},  // A volume slide
+    {Fx::kClassic},                   // B jump
+    {Fx::kClassic},                   // C set volume
+    {Fx::kClassic},                   // D break
+    {Fx::kClassic},                   // E extended
+    {Fx::kClassic},                   // F speed or tempo
+    {Fx::kGlobalVolume},              // G global volume
+    {Fx::kPlain, CMD_GVOL_SLIDE},     // H global volume slide
+    {Fx::kUnknown},                   // I
+    {Fx::kUnknown},                   // J
+    {Fx::kKeyOff},                    // K key off
+    {Fx::kUnknown},                   // L set envelope position
+    {Fx::kUnknown},                   // M
+    {Fx::kUnknown},                   // N
+    {Fx::kUnknown},                   // O
+    {Fx::kPlain, CMD_PAN_SLIDE},      // P panning slide
+    {Fx::kUnknown},                   // Q
+    {Fx::kPlain, CMD_RETRIG},         // R multi retrigger
+    {Fx::kUnknown},                   // S
+    {Fx::kPlain, CMD_TREMOR},         // T tremor
+    {Fx::kUnknown},                   // U
+    {Fx::kUnknown},                   // V
+    {Fx::kUnknown},                   // W
+    {Fx::kExtraFine},                 // X extra-fine portamento
+    {Fx::kUnknown},                   // Y
+    {Fx::kUnknown},                   // Z
 };
 
 void WriteEffect(uint8_t effect, uint8_t p) {
@@ -308,7 +336,7 @@ void SetEnvelope(MODENV& env, const uint16_t* points, uint8_t count, uint8_t typ
 }
 
 class LoaderXM final : public ModLoader {
-public:
+ public:
   using ModLoader::ModLoader;
 
   int Identify() override;
@@ -318,7 +346,7 @@ public:
   void GetFormatName(char* out) override { std::strcpy(out, "FastTracker 2.x"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "XM loader v0.4"); }
 
-private:
+ private:
   int ReadPatterns();
   int ReadPattern(uint16_t p);
   int ReadInstruments();
@@ -326,9 +354,9 @@ private:
   void MakeSamples();
 
   XmHeader header_{};
-  uint16_t keptPatterns_ = 0;   // patterns of the file the model keeps
-  uint16_t fileChannels_ = 0;   // channels of the file's cells (the model keeps at most 64)
-  XmCell* cells_ = nullptr;     // one pattern, channel-major: (rows x c + r)
+  uint16_t keptPatterns_ = 0;  // patterns of the file the model keeps
+  uint16_t fileChannels_ = 0;  // channels of the file's cells (the model keeps at most 64)
+  XmCell* cells_ = nullptr;    // one pattern, channel-major: (rows x c + r)
   XmSample* sampleTable_ = nullptr;
 };
 
@@ -353,14 +381,15 @@ int LoaderXM::Load() {
   module->title = DupName(header_.moduleName, sizeof header_.moduleName);
   module->initSpeed = static_cast<uint8_t>(header_.defaultTempo);
   // The tick length divides by the tempo.
-  module->initTempo = (header_.defaultBpm & 0xFF) != 0 ? static_cast<uint8_t>(header_.defaultBpm) : 125;
+  module->initTempo =
+      (header_.defaultBpm & 0xFF) != 0 ? static_cast<uint8_t>(header_.defaultBpm) : 125;
   fileChannels_ = header_.channelCount & 0xFF;
   if (fileChannels_ == 0) return QX_ERR_CORRUPT;
   module->numChannels = static_cast<uint8_t>(std::min<int>(fileChannels_, kMaxChannels));
   module->numPatterns = std::min(header_.patternCount, kMaxPatterns);
   uint32_t orderBytes = header_.headerSize > kFixedHeader ? header_.headerSize - kFixedHeader : 0;
-  module->numOrders = static_cast<uint16_t>(
-      std::min<uint32_t>({header_.songLength, kMaxOrders, orderBytes}));
+  module->numOrders =
+      static_cast<uint16_t>(std::min<uint32_t>({header_.songLength, kMaxOrders, orderBytes}));
   if (module->numOrders == 0) return QX_ERR_CORRUPT;
   module->restartOrder = header_.restartPosition < module->numOrders ? header_.restartPosition : 0;
   module->numInstruments = std::min(header_.instrumentCount, kMaxInstruments);
@@ -399,8 +428,8 @@ int LoaderXM::Load() {
   return QX_OK;
 }
 
-// Patterns follow each other: the cells start headerLength bytes after the pattern's start and the next
-// pattern packedSize bytes after them. Patterns past the model's limit are skipped.
+// Patterns follow each other: the cells start headerLength bytes after the pattern's start and the
+// next pattern packedSize bytes after them. Patterns past the model's limit are skipped.
 int LoaderXM::ReadPattern(uint16_t p) {
   int64_t start = ImageTell();
   XmPatternHeader h;
@@ -415,8 +444,8 @@ int LoaderXM::ReadPattern(uint16_t p) {
     ImageSeek(next, 0);
     return QX_OK;
   }
-  // A pattern without rows plays as 64 empty ones; a longer one than the limit is cut to it (the cells
-  // of the rows beyond are skipped with the packed size).
+  // A pattern without rows plays as 64 empty ones; a longer one than the limit is cut to it (the
+  // cells of the rows beyond are skipped with the packed size).
   bool empty = h.packedSize == 0 || h.rows == 0;
   uint16_t rows = h.rows == 0 ? 64 : std::min(h.rows, kMaxRows);
   if (h.rows > kMaxRows) DebugTrace("XM pattern %u cut from %u rows", p, h.rows);
@@ -504,7 +533,8 @@ int LoaderXM::ReadInstrument(uint16_t i, uint32_t& sampleCount) {
   // A map entry beyond the instrument's own samples names no sample.
   for (int n = 0; n < 96; ++n) {
     uint32_t s = sampleCount + h.noteSample[n];
-    if (h.noteSample[n] < h.sampleCount && s < kMaxSamples) ins.noteSample[n] = static_cast<uint8_t>(s);
+    if (h.noteSample[n] < h.sampleCount && s < kMaxSamples)
+      ins.noteSample[n] = static_cast<uint8_t>(s);
   }
   ins.fadeout = h.fadeout;
   SetEnvelope(ins.volEnv, h.volPoints, h.volCount, h.volType, h.volSustain, h.volLoopStart,
@@ -543,8 +573,8 @@ void LoaderXM::MakeSamples() {
     smp.name = DupName(h.name, sizeof h.name);
     smp.length = h.length;
     smp.loopStart = h.loopStart;
-    smp.loopEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{h.loopStart} + h.loopLength,
-                                                           UINT32_MAX));
+    smp.loopEnd =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{h.loopStart} + h.loopLength, UINT32_MAX));
     smp.defaultVol = std::min<uint8_t>(h.volume, 64);
     smp.c4Speed = h.finetune + 128;
     smp.defaultPan = h.panning;

@@ -1,4 +1,6 @@
 // IT 2.14 / 2.15 sample decompression against known frames.
+#include "loaders/it_decompress.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "loaders/it_decompress.h"
 #include "support/it_writer.h"
 
 namespace {
@@ -43,10 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
     EightBit, Known8,
     ::testing::Values(
         // Width 9 holds plain byte differences; the frames are their running sum.
-        StreamCase{"plain", It214Bits().put(5, 9).put(0xFD, 9).put(0x80, 9).endBlock(), {5, 2, -126}},
+        StreamCase{
+            "plain", It214Bits().put(5, 9).put(0xFD, 9).put(0x80, 9).endBlock(), {5, 2, -126}},
         // A block may start with a width change: 0x100 | 3 names width 4.
         StreamCase{"first value changes width",
-                   It214Bits().put(0x103, 9).put(3, 4).put(0xF, 4).endBlock(), {3, 2}},
+                   It214Bits().put(0x103, 9).put(3, 4).put(0xF, 4).endBlock(),
+                   {3, 2}},
         // At width 4 the escape 8 and a 3-bit 3 name 3 + 1 = 4, which is not below 4: width 5.
         StreamCase{"escape to a wider width",
                    It214Bits().put(0x103, 9).put(8, 4).put(3, 3).put(9, 5).put(0x1F, 5).endBlock(),
@@ -57,16 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 0}},
         // At width 7 the values 60..67 are width codes (border 59): 60 names width 1.
         StreamCase{"middle-width code",
-                   It214Bits().put(0x106, 9).put(60, 7).put(0, 1).put(0, 1).endBlock(), {0, 0}},
+                   It214Bits().put(0x106, 9).put(60, 7).put(0, 1).put(0, 1).endBlock(),
+                   {0, 0}},
         // At width 8 the border is 123: 131 names 8 -> 9 (8 is skipped).
         StreamCase{"middle width back to 9",
-                   It214Bits().put(0x107, 9).put(131, 8).put(0x7F, 9).endBlock(), {127}},
+                   It214Bits().put(0x107, 9).put(131, 8).put(0x7F, 9).endBlock(),
+                   {127}},
         // Width 7 values outside the codes are signed 7-bit differences.
         StreamCase{"signed middle width",
-                   It214Bits().put(0x106, 9).put(59, 7).put(68, 7).endBlock(), {59, -1}},
+                   It214Bits().put(0x106, 9).put(59, 7).put(68, 7).endBlock(),
+                   {59, -1}},
         // A width beyond 9 is no width: the rest of the block stays 0.
-        StreamCase{"damaged width", It214Bits().put(4, 9).put(0x1FF, 9).put(4, 9).endBlock(),
-                   {4, 0, 0}},
+        StreamCase{
+            "damaged width", It214Bits().put(4, 9).put(0x1FF, 9).put(4, 9).endBlock(), {4, 0, 0}},
         // Reads beyond the data are zero bits: width 9 zeros add nothing.
         StreamCase{"stream runs out", It214Bits().put(7, 9).endBlock(), {7, 7, 7, 7}}),
     [](const auto& info) {
@@ -103,7 +109,7 @@ TEST(It214Decompress, BlocksRestartAndSplitAtTheirSize) {
   std::vector<int8_t> out(0x8001, 0x55);
   It214Decompress(data, out.data(), 0x8001, false);
   EXPECT_EQ(out[0], 5);
-  EXPECT_EQ(out[1], 0);       // the damaged first block ends early; its remaining frames are 0
+  EXPECT_EQ(out[1], 0);  // the damaged first block ends early; its remaining frames are 0
   EXPECT_EQ(out[0x7FFF], 0);
   EXPECT_EQ(out[0x8000], 3);  // the second block starts from 0
 }
@@ -165,7 +171,7 @@ TEST(It214MaxFrames, CountsWhatThePresentBlocksCanHold) {
   full[1] = 5000 >> 8;
   const Case cases[] = {
       {{}, false, 0},
-      {{7}, false, 0},                       // not even a block count
+      {{7}, false, 0},                        // not even a block count
       {{10, 0, 1, 2, 3}, false, 24},          // 10 bytes declared, 3 present: one frame per bit
       {{0, 0, 0, 0, 2, 0, 1, 1}, false, 16},  // empty blocks give nothing
       {full, false, 0x8000},

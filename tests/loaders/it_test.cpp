@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 class ItLoad : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { device.maxSamples = 1000; }
   void TearDown() override {
     ModuleRelease(module, &device);
@@ -152,8 +152,13 @@ TEST_F(ItLoad, ChannelPanningDisabledChannelsAndSurround) {
   EXPECT_EQ(module.chanPan[4], 100);
   EXPECT_EQ(module.chanFlags[4], 1);
   EXPECT_EQ(module.chanPan[5], 255);
-  ASSERT_EQ(Load(ItWriter().channels(0).channelPan(0, 32).channelPan(1, 32).channelPan(2, 160)
-                     .channelPan(3, 0).bytes()),
+  ASSERT_EQ(Load(ItWriter()
+                     .channels(0)
+                     .channelPan(0, 32)
+                     .channelPan(1, 32)
+                     .channelPan(2, 160)
+                     .channelPan(3, 0)
+                     .bytes()),
             0);
   EXPECT_EQ(module.numChannels, 4);
 }
@@ -236,13 +241,13 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
     uint16_t expected;
   };
   const Case cases[] = {
-      {0x0100, 0x01, 0x00, SMP_SIGNED},            // old files are signed
+      {0x0100, 0x01, 0x00, SMP_SIGNED},  // old files are signed
       {0x0200, 0x01, 0x04, SMP_SIGNED | SMP_DELTA},
-      {0x0202, 0x01, 0x00, 0},                     // unsigned
+      {0x0202, 0x01, 0x00, 0},  // unsigned
       {0x0202, 0x01, 0x01, SMP_SIGNED},
       {0x0214, 0x03, 0x05, SMP_16BIT | SMP_SIGNED | SMP_DELTA},
-      {0x0214, 0x01, 0x01, SMP_SIGNED},            // raw data in a 2.14 file stays raw
-      {0x0200, 0x09, 0x01, SMP_SIGNED | 0x1000},   // the sample's own compressed bit decides
+      {0x0214, 0x01, 0x01, SMP_SIGNED},           // raw data in a 2.14 file stays raw
+      {0x0200, 0x09, 0x01, SMP_SIGNED | 0x1000},  // the sample's own compressed bit decides
   };
   for (const Case& c : cases) {
     ItSampleSpec s = RawSample(64, 0x11);
@@ -253,7 +258,8 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
       s.length = 64;
     }
     ASSERT_EQ(Load(ItWriter().versions(0x0214, c.compatible).sample(s).bytes()), 0);
-    EXPECT_EQ(module.samples[0].flags, c.expected) << std::hex << c.compatible << " " << int(c.flags);
+    EXPECT_EQ(module.samples[0].flags, c.expected)
+        << std::hex << c.compatible << " " << int(c.flags);
   }
   // A raw sample of a 2.14 file reaches the mixer as stored.
   ItSampleSpec raw = RawSample(6, 0x42);
@@ -289,7 +295,8 @@ TEST_F(ItLoad, CompressedSamplesDecodeIntoTheMixersBuffer) {
   EXPECT_EQ(module.samples[0].flags & SMP_PACKING, 0x1000);
   const Bytes& up8 = Uploaded(0);
   ASSERT_EQ(up8.size(), 70000u);
-  for (size_t i = 0; i < frames8.size(); i += 997) EXPECT_EQ(static_cast<int8_t>(up8[i]), frames8[i]);
+  for (size_t i = 0; i < frames8.size(); i += 997)
+    EXPECT_EQ(static_cast<int8_t>(up8[i]), frames8[i]);
   EXPECT_EQ(static_cast<int8_t>(up8.back()), frames8.back());
   const Bytes& up16 = Uploaded(1);
   ASSERT_EQ(up16.size(), 40000u);
@@ -343,24 +350,34 @@ TEST_F(ItLoad, SampleReaderHandlesEveryPackingValue) {
   ASSERT_EQ(Load(file), 0);
   std::vector<uint8_t> buffer(8 + 64, 0x77);
   EXPECT_EQ(loader->ReadSampleData(buffer.data(), SMP_SIGNED, 8, 0), 1);  // the generic read
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x2000, 8, 0), 0);       // unknown: silent
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x2000, 8, 0), 0);      // unknown: silent
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(buffer[7], 0);
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x1000, 8, static_cast<uint32_t>(file.size())), -1);
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x1000, 8, static_cast<uint32_t>(file.size())),
+            -1);
 }
 
 TEST_F(ItLoad, InstrumentsNewLayout) {
   std::vector<uint16_t> keyboard(120);
   for (int n = 0; n < 120; ++n) keyboard[n] = static_cast<uint16_t>((n + 2) | 2 << 8);
   keyboard[0] = 5;  // no sample
-  ItInstrumentSpec ins{.name = "Strings", .keyboard = keyboard, .newNoteAction = 3,
-                       .dupCheckType = 1, .dupCheckAction = 2, .fadeout = 256,
-                       .globalVolume = 100, .defaultPan = 16};
-  ins.volume = {.flags = 0x07, .points = {{64, 0}, {32, 10}, {0, 20}}, .loopBegin = 0, .loopEnd = 2,
-                .sustainBegin = 1, .sustainEnd = 1};
+  ItInstrumentSpec ins{.name = "Strings",
+                       .keyboard = keyboard,
+                       .newNoteAction = 3,
+                       .dupCheckType = 1,
+                       .dupCheckAction = 2,
+                       .fadeout = 256,
+                       .globalVolume = 100,
+                       .defaultPan = 16};
+  ins.volume = {.flags = 0x07,
+                .points = {{64, 0}, {32, 10}, {0, 20}},
+                .loopBegin = 0,
+                .loopEnd = 2,
+                .sustainBegin = 1,
+                .sustainEnd = 1};
   ins.panning = {.flags = 0x01, .points = {{-32, 0}, {32, 5}}};
-  ins.pitch = {.flags = 0x01, .points = {{-32, 0}, {0, 5}}, .count = 40, .loopBegin = 30,
-               .loopEnd = 20};
+  ins.pitch = {
+      .flags = 0x01, .points = {{-32, 0}, {0, 5}}, .count = 40, .loopBegin = 30, .loopEnd = 20};
   ItInstrumentSpec off{.name = "Off", .defaultPan = 0x80 | 64};
   off.volume = {.flags = 0x01, .points = {}};  // on without points: no envelope
   ItSampleSpec s1 = RawSample(4), s2 = RawSample(4);
@@ -404,7 +421,10 @@ TEST_F(ItLoad, InstrumentsNewLayout) {
 }
 
 TEST_F(ItLoad, InstrumentsOldLayout) {
-  ItInstrumentSpec ins{.name = "Old", .newNoteAction = 1, .fadeout = 10, .dupNoteCheck = 1,
+  ItInstrumentSpec ins{.name = "Old",
+                       .newNoteAction = 1,
+                       .fadeout = 10,
+                       .dupNoteCheck = 1,
                        .nodes = {{0, 64}, {8, 32}, {16, 0}}};
   ins.volume = {.flags = 0x05, .loopBegin = 0, .loopEnd = 1, .sustainBegin = 2, .sustainEnd = 2};
   ItWriter w;
@@ -452,10 +472,8 @@ TEST_F(ItLoad, PatternUnpackingRepeatsTheChannelsLastValues) {
   // Row 0: channel 1 with a new mask reading all four fields; channel 3 (beyond the module's two
   // channels) is dropped. Row 1: channel 1 with its last mask, new values. Row 2: mask 0xF0 repeats
   // them all. Row 3: note off, cut and an out-of-range note.
-  Bytes packed = {0x81, 0x0F, 60, 1, 32, 1, 3, 0x83, 0x01, 50, 0,
-                  0x01, 61, 2, 33, 20, 0x40, 0,
-                  0x81, 0xF0, 0,
-                  0x81, 0x01, 0xFF, 0x82, 0x01, 0xFE, 0};
+  Bytes packed = {0x81, 0x0F, 60,   1, 32,   1,    3, 0x83, 0x01, 50,   0,    0x01, 61,   2,
+                  33,   20,   0x40, 0, 0x81, 0xF0, 0, 0x81, 0x01, 0xFF, 0x82, 0x01, 0xFE, 0};
   Bytes packed2 = {0x81, 0x01, 120, 0};
   ItWriter w;
   w.channels(2).orders({0, 1}).rawPattern(4, packed).rawPattern(1, packed2);
@@ -475,7 +493,8 @@ TEST_F(ItLoad, WriterPackedCellsRoundTrip) {
   ItWriter w;
   w.channels(3).pattern(8);
   for (int r = 0; r < 8; ++r) {
-    w.cell(r, 0, {.note = 48 + (r % 2), .instrument = 1, .volume = 40, .command = 4, .parameter = 2});
+    w.cell(r, 0,
+           {.note = 48 + (r % 2), .instrument = 1, .volume = 40, .command = 4, .parameter = 2});
     w.cell(r, 2, {.note = 60, .command = 19, .parameter = 0xB1});
   }
   ASSERT_EQ(Load(w.bytes()), 0);
@@ -550,7 +569,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"break to row 9", kNew, {.command = 3, .parameter = 9}, {CMD_BREAK, 0x09}},
         RowCase{"break to row 63", kLinear, {.command = 3, .parameter = 63}, {CMD_BREAK, 0x63}},
         RowCase{"break beyond 99", kNew, {.command = 3, .parameter = 150}, {CMD_BREAK, 0x99}},
-        RowCase{"volume slide", kNew, {.command = 4, .parameter = 0x0F}, {CMD_VOL_SLIDE_FINE, 0x0F}},
+        RowCase{
+            "volume slide", kNew, {.command = 4, .parameter = 0x0F}, {CMD_VOL_SLIDE_FINE, 0x0F}},
         RowCase{"porta down", kNew, {.command = 5, .parameter = 0xF1}, {CMD_PORTA_DOWN_FINE, 0xF1}},
         RowCase{"porta up", kNew, {.command = 6, .parameter = 0xE1}, {CMD_PORTA_UP_FINE, 0xE1}},
         RowCase{"tone portamento", kNew, {.command = 7, .parameter = 0}, {CMD_TONE_PORTA, 0}},
@@ -560,21 +580,31 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"tremor new", kNew, {.command = 9, .parameter = 0x21}, {CMD_TREMOR_MEM, 0x21}},
         RowCase{"tremor compatible", kOld, {.command = 9, .parameter = 0x21}, {CMD_TREMOR, 0x21}},
         RowCase{"arpeggio", kNew, {.command = 10, .parameter = 0x37}, {CMD_ARPEGGIO, 0x37}},
-        RowCase{"K new", kNew, {.command = 11, .parameter = 3},
+        RowCase{"K new",
+                kNew,
+                {.command = 11, .parameter = 3},
                 {CMD_VIBRATO_FINE, 0, CMD_VOL_SLIDE_FINE, 3}},
-        RowCase{"K compatible", kOld, {.command = 11, .parameter = 3},
+        RowCase{"K compatible",
+                kOld,
+                {.command = 11, .parameter = 3},
                 {CMD_VIBRATO, 0, CMD_VOL_SLIDE_FINE, 3}},
-        RowCase{"L new", kNew, {.command = 12, .parameter = 3},
+        RowCase{"L new",
+                kNew,
+                {.command = 12, .parameter = 3},
                 {CMD_TONE_PORTA_CONT, 0, CMD_VOL_SLIDE_FINE, 3}},
-        RowCase{"L compatible", kOld, {.command = 12, .parameter = 3},
+        RowCase{"L compatible",
+                kOld,
+                {.command = 12, .parameter = 3},
                 {CMD_TONE_PORTA, 0, CMD_VOL_SLIDE_FINE, 3}},
         RowCase{"channel volume", kNew, {.command = 13, .parameter = 40}, {CMD_CHAN_VOL, 40}},
         RowCase{"channel slide", kNew, {.command = 14, .parameter = 2}, {CMD_CHAN_VOL_SLIDE, 2}},
         RowCase{"offset", kNew, {.command = 15, .parameter = 0}, {CMD_OFFSET, 0}},
         RowCase{"pan slide", kNew, {.command = 16, .parameter = 0x10}, {CMD_PAN_SLIDE_FINE, 0x10}},
         RowCase{"retrigger new", kNew, {.command = 17, .parameter = 0x50}, {CMD_RETRIG, 1}},
-        RowCase{"retrigger new interval", kNew, {.command = 17, .parameter = 0x53}, {CMD_RETRIG, 0x53}},
-        RowCase{"retrigger compatible", kOld, {.command = 17, .parameter = 0x50}, {CMD_RETRIG, 0x50}},
+        RowCase{
+            "retrigger new interval", kNew, {.command = 17, .parameter = 0x53}, {CMD_RETRIG, 0x53}},
+        RowCase{
+            "retrigger compatible", kOld, {.command = 17, .parameter = 0x50}, {CMD_RETRIG, 0x50}},
         RowCase{"tremolo", kNew, {.command = 18, .parameter = 0x11}, {CMD_TREMOLO, 0x11}},
         RowCase{"special", kNew, {.command = 19, .parameter = 0x73}, {CMD_SPECIAL, 0x73}},
         RowCase{"tempo slide dropped", kNew, {.command = 20, .parameter = 0x20}, {}},
@@ -583,11 +613,16 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"global volume", kNew, {.command = 22, .parameter = 0x80}, {CMD_SET_GVOL, 0x80}},
         RowCase{"global slide", kNew, {.command = 23, .parameter = 0x01}, {CMD_GVOL_SLIDE_FINE, 1}},
         RowCase{"panning new", kNew, {.command = 24, .parameter = 0x80}, {CMD_SET_PAN, 0x80}},
-        RowCase{"panning compatible 0x80", kOld, {.command = 24, .parameter = 0x80}, {CMD_SET_PAN, 255}},
-        RowCase{"panning compatible", kOld, {.command = 24, .parameter = 0x30}, {CMD_SET_PAN, 0x60}},
+        RowCase{"panning compatible 0x80",
+                kOld,
+                {.command = 24, .parameter = 0x80},
+                {CMD_SET_PAN, 255}},
+        RowCase{
+            "panning compatible", kOld, {.command = 24, .parameter = 0x30}, {CMD_SET_PAN, 0x60}},
         RowCase{"panbrello dropped", kNew, {.command = 25, .parameter = 0x11}, {}},
         RowCase{"Z dropped", kNew, {.command = 26, .parameter = 0x11}, {}},
-        RowCase{"order of fields", kNew,
+        RowCase{"order of fields",
+                kNew,
                 {.note = 50, .instrument = 3, .volume = 20, .command = 1, .parameter = 2},
                 {CMD_INSTR, 2, CMD_NOTE, 50, CMD_SET_VOL, 20, CMD_SPEED, 2}}),
     [](const auto& info) { return TestName(info.param.what); });

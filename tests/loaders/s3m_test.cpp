@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 class S3mLoad : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     ModuleRelease(module, &device);
     ImageRelease();
@@ -139,8 +139,13 @@ TEST_F(S3mLoad, SamplesTakeTheirHeaderAndDataFromTheirPointers) {
   Bytes pcm16 = {0x00, 0x80, 0xFF, 0x7F, 0x34, 0x12, 0x00, 0x00};
   S3mWriter w;
   w.signedSamples(true)
-      .instrument({.name = "A", .data = {1, 2, 3, 4, 5}, .loopBegin = 1, .loopEnd = 4, .volume = 40,
-                   .flags = 1, .middleC = 16726})
+      .instrument({.name = "A",
+                   .data = {1, 2, 3, 4, 5},
+                   .loopBegin = 1,
+                   .loopEnd = 4,
+                   .volume = 40,
+                   .flags = 1,
+                   .middleC = 16726})
       .instrument({.name = "Adlib", .data = {9, 9}, .tag = "SCRI"})
       .instrument({.data = pcm16, .flags = 4});
   ASSERT_EQ(Load(w.bytes()), 0);
@@ -169,7 +174,7 @@ TEST_F(S3mLoad, UnsignedSamplesAndLoopsPastTheEnd) {
   ASSERT_EQ(Load(w.bytes()), 0);
   const MODSAMPLE& s = module.samples[0];
   EXPECT_EQ(s.flags & SMP_SIGNED, 0);
-  EXPECT_EQ(s.loopEnd, 4u);   // kept inside the sample
+  EXPECT_EQ(s.loopEnd, 4u);     // kept inside the sample
   EXPECT_EQ(s.defaultVol, 64);  // the model's range
 }
 
@@ -191,7 +196,8 @@ TEST_P(S3mRows, CellTranslatesToCommands) {
 INSTANTIATE_TEST_SUITE_P(
     Cells, S3mRows,
     ::testing::Values(
-        RowCase{"note and instrument", {.note = 0x40, .instrument = 3}, {CMD_INSTR, 2, CMD_NOTE, 48}},
+        RowCase{
+            "note and instrument", {.note = 0x40, .instrument = 3}, {CMD_INSTR, 2, CMD_NOTE, 48}},
         RowCase{"semitone above 11", {.note = 0x3C, .instrument = 0}, {CMD_NOTE, 48}},
         RowCase{"note past the range", {.note = 0xAC, .instrument = 0}, {}},
         RowCase{"note cut", {.note = 0xFE, .instrument = 0}, {CMD_NOTE_CUT}},
@@ -207,9 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"tremor", {.command = 9, .info = 0x21}, {CMD_TREMOR, 0x21}},
         RowCase{"arpeggio 0 writes nothing", {.command = 10, .info = 0}, {}},
         RowCase{"arpeggio", {.command = 10, .info = 0x37}, {CMD_ARPEGGIO, 0x37}},
-        RowCase{"vibrato + slide", {.command = 11, .info = 5},
-                {CMD_VIBRATO, 0, CMD_VOL_SLIDE_FINE, 5}},
-        RowCase{"porta + slide", {.command = 12, .info = 0x50},
+        RowCase{
+            "vibrato + slide", {.command = 11, .info = 5}, {CMD_VIBRATO, 0, CMD_VOL_SLIDE_FINE, 5}},
+        RowCase{"porta + slide",
+                {.command = 12, .info = 0x50},
                 {CMD_TONE_PORTA, 0, CMD_VOL_SLIDE_FINE, 0x50}},
         RowCase{"offset 0", {.command = 15, .info = 0}, {CMD_OFFSET, 0}},
         RowCase{"retrigger", {.command = 17, .info = 0x83}, {CMD_RETRIG, 0x83}},
@@ -231,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"M dropped", {.command = 13, .info = 0x40}, {}},
         RowCase{"V dropped", {.command = 22, .info = 0x40}, {}},
         RowCase{"Z dropped", {.command = 26, .info = 0x40}, {}},
-        RowCase{"all fields in order", {.note = 0x51, .instrument = 2, .volume = 30, .command = 8, .info = 0x12},
+        RowCase{"all fields in order",
+                {.note = 0x51, .instrument = 2, .volume = 30, .command = 8, .info = 0x12},
                 {CMD_INSTR, 1, CMD_NOTE, 61, CMD_SET_VOL, 30, CMD_VIBRATO, 0x12}}),
     [](const auto& info) {
       std::string name = info.param.what;

@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 class XmLoad : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     ModuleRelease(module, &device);
     ImageRelease();
@@ -140,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"note past the range", {.note = 130}, {}},
         RowCase{"volume 0x10", {.volume = 0x10}, {CMD_SET_VOL, 0}},
         RowCase{"volume 0x50", {.volume = 0x50}, {CMD_SET_VOL, 64}},
-        RowCase{"volume 0x51", {.volume = 0x51}, {}},
-        RowCase{"volume 0x0F", {.volume = 0x0F}, {}},
+        RowCase{"volume 0x51", {.volume = 0x51}, {}}, RowCase{"volume 0x0F", {.volume = 0x0F}, {}},
         RowCase{"slide down 0", {.volume = 0x60}, {}},
         RowCase{"slide down", {.volume = 0x63}, {CMD_VOL_SLIDE_MEM, 3}},
         RowCase{"slide up", {.volume = 0x74}, {CMD_VOL_SLIDE_MEM, 0x40}},
@@ -173,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"extra fine other", {.effect = 0x21, .parameter = 0x33}, {}},
         RowCase{"envelope position dropped", {.effect = 0x15, .parameter = 3}, {}},
         RowCase{"beyond the table", {.effect = 0x40, .parameter = 3}, {}},
-        RowCase{"order of fields", {.note = 13, .instrument = 1, .volume = 0x40, .effect = 0xC, .parameter = 9},
+        RowCase{"order of fields",
+                {.note = 13, .instrument = 1, .volume = 0x40, .effect = 0xC, .parameter = 9},
                 {CMD_INSTR, 0, CMD_NOTE, 12, CMD_SET_VOL, 0x30, CMD_SET_VOL, 9}}),
     [](const auto& info) {
       std::string name = info.param.what;
@@ -198,8 +198,11 @@ TEST_F(XmLoad, SamplesAreNumberedAcrossInstrumentsWithTheirData) {
   b.loopLength = 400;
   XmSampleSpec c = Sample(2);
   c.data = {7, 8};
-  XmInstrumentSpec first{.samples = {a, b, Sample(0)}, .vibratoType = 1, .vibratoSweep = 3,
-                         .vibratoDepth = 4, .vibratoRate = 5};
+  XmInstrumentSpec first{.samples = {a, b, Sample(0)},
+                         .vibratoType = 1,
+                         .vibratoSweep = 3,
+                         .vibratoDepth = 4,
+                         .vibratoRate = 5};
   first.map[60] = 1;
   XmInstrumentSpec second{.samples = {c}};
   XmWriter w;
@@ -230,7 +233,8 @@ TEST_F(XmLoad, SamplesAreNumberedAcrossInstrumentsWithTheirData) {
   EXPECT_EQ(module.instruments[1].noteSample[96], 0xFF);
   EXPECT_EQ(module.instruments[0].noteSample[60], 1);
   EXPECT_EQ(module.instruments[0].noteSample[10], 0);
-  EXPECT_EQ(module.instruments[0].noteMap[10], static_cast<uint8_t>(10 - 12));  // relative note folded in (wraps)
+  EXPECT_EQ(module.instruments[0].noteMap[10],
+            static_cast<uint8_t>(10 - 12));  // relative note folded in (wraps)
   EXPECT_EQ(module.instruments[0].noteMap[60], 60);
   ASSERT_EQ(device.samples.size(), 4u);
   EXPECT_EQ(device.samples[1].bytes, (Bytes{1, 2, 3, 4}));
@@ -267,10 +271,17 @@ TEST_F(XmLoad, MapEntriesBeyondTheInstrumentsSamplesNameNoSample) {
 
 TEST_F(XmLoad, EnvelopesScaleAndStayInsideTheirPoints) {
   XmInstrumentSpec ins{.samples = {Sample(2)}, .fadeout = 300};
-  ins.volume = {.points = {{0, 64}, {10, 32}, {20, 0}}, .sustain = 1, .loopStart = 0,
-                .loopEnd = 2, .type = 7};
-  ins.panning = {.points = {{0, 32}, {5, 0}}, .count = 40, .sustain = 9, .loopStart = 30,
-                 .loopEnd = 20, .type = 1};
+  ins.volume = {.points = {{0, 64}, {10, 32}, {20, 0}},
+                .sustain = 1,
+                .loopStart = 0,
+                .loopEnd = 2,
+                .type = 7};
+  ins.panning = {.points = {{0, 32}, {5, 0}},
+                 .count = 40,
+                 .sustain = 9,
+                 .loopStart = 30,
+                 .loopEnd = 20,
+                 .type = 1};
   XmInstrumentSpec single{.samples = {Sample(2)}};
   single.volume = {.points = {{0, 64}}, .type = 1};
   XmWriter w;
@@ -311,7 +322,11 @@ TEST_F(XmLoad, AShortOrderTableMovesThePatterns) {
 
 TEST_F(XmLoad, ChannelsBeyondTheModelAreDropped) {
   XmWriter w;
-  w.channels(70).pattern(2).cell(0, 63, {.note = 5}).cell(0, 69, {.note = 6}).cell(1, 0, {.note = 7});
+  w.channels(70)
+      .pattern(2)
+      .cell(0, 63, {.note = 5})
+      .cell(0, 69, {.note = 6})
+      .cell(1, 0, {.note = 7});
   ASSERT_EQ(Load(w.bytes()), 0);
   EXPECT_EQ(module.numChannels, 64);
   EXPECT_EQ(Row(0, 63, 0), (Bytes{CMD_NOTE, 4}));
@@ -339,7 +354,7 @@ TEST_F(XmLoad, OddRowCountsAndTempoZero) {
   w.bpm(0).orders({0, 1}).pattern(0).pattern(2000);
   ASSERT_EQ(Load(w.bytes()), 0);
   EXPECT_EQ(module.initTempo, 125);
-  EXPECT_EQ(module.patternRows[0], 64);  // no rows: 64 empty ones
+  EXPECT_EQ(module.patternRows[0], 64);   // no rows: 64 empty ones
   EXPECT_EQ(module.patternRows[1], 256);  // cut to the longest pattern the model keeps
 }
 

@@ -49,7 +49,7 @@ constexpr Scheme kScheme8{9, 3, 4, 0xFF};
 constexpr Scheme kScheme16{17, 4, 8, 0xFFFF};
 
 class BitWriter {
-public:
+ public:
   void put(uint32_t value, int width) {
     for (int i = 0; i < width; ++i) {
       if (bit_ == 0) bytes_.push_back(0);
@@ -59,7 +59,7 @@ public:
   }
   std::vector<uint8_t> bytes_;
 
-private:
+ private:
   int bit_ = 0;
 };
 
@@ -191,8 +191,8 @@ ItWriter& ItWriter::rawPattern(int rows, const std::vector<uint8_t>& packed) {
   return *this;
 }
 
-// Packs cells the way trackers do: a mask per entry, repeated values through the 0x10..0x80 bits, the
-// mask itself left out when it equals the channel's last one.
+// Packs cells the way trackers do: a mask per entry, repeated values through the 0x10..0x80 bits,
+// the mask itself left out when it equals the channel's last one.
 std::vector<uint8_t> ItWriter::Pack(const Pattern& p) const {
   struct Memory {
     int mask = -1, note = -1, instrument = -1, volume = -1, command = -1, parameter = -1;
@@ -260,7 +260,8 @@ std::vector<uint8_t> ItWriter::bytes() const {
   Put16(out, compatibleWith_);
   Put16(out, flags_);
   Put16(out, 0);
-  for (uint8_t v : {128, 48, static_cast<int>(speed_), static_cast<int>(tempo_), 128, 0}) Put8(out, v);
+  for (uint8_t v : {128, 48, static_cast<int>(speed_), static_cast<int>(tempo_), 128, 0})
+    Put8(out, v);
   Put16(out, 0);
   Put32(out, 0);
   Put32(out, 0);
@@ -363,7 +364,8 @@ std::vector<uint8_t> ItWriter::bytes() const {
     Put32(h, s.middleC);
     Put32(h, 0);
     Put32(h, 0);
-    Put32(h, s.dataOffset >= 0 ? static_cast<uint32_t>(s.dataOffset) : static_cast<uint32_t>(out.size()));
+    Put32(h, s.dataOffset >= 0 ? static_cast<uint32_t>(s.dataOffset)
+                               : static_cast<uint32_t>(out.size()));
     for (uint8_t v : {s.vibratoSpeed, s.vibratoDepth, s.vibratoRate, s.vibratoType}) Put8(h, v);
     std::copy(h.begin(), h.end(), out.begin() + static_cast<long>(sampleHeaders[i]));
     out.insert(out.end(), s.data.begin(), s.data.end());

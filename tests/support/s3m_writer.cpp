@@ -35,7 +35,8 @@ S3mWriter::S3mWriter() {
 
 S3mWriter& S3mWriter::channels(int n) {
   settings_.fill(0xFF);
-  for (int c = 0; c < n && c < 32; ++c) settings_[c] = static_cast<uint8_t>((c & 1) ? 8 + c / 2 : c / 2);
+  for (int c = 0; c < n && c < 32; ++c)
+    settings_[c] = static_cast<uint8_t>((c & 1) ? 8 + c / 2 : c / 2);
   return *this;
 }
 

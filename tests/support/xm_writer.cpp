@@ -117,10 +117,10 @@ std::vector<uint8_t> XmWriter::bytes() const {
       PutEnvelopePoints(out, ins.panning);
       Put8(out, EnvelopeCount(ins.volume));
       Put8(out, EnvelopeCount(ins.panning));
-      for (uint8_t v : {ins.volume.sustain, ins.volume.loopStart, ins.volume.loopEnd,
-                        ins.panning.sustain, ins.panning.loopStart, ins.panning.loopEnd,
-                        ins.volume.type, ins.panning.type, ins.vibratoType, ins.vibratoSweep,
-                        ins.vibratoDepth, ins.vibratoRate})
+      for (uint8_t v :
+           {ins.volume.sustain, ins.volume.loopStart, ins.volume.loopEnd, ins.panning.sustain,
+            ins.panning.loopStart, ins.panning.loopEnd, ins.volume.type, ins.panning.type,
+            ins.vibratoType, ins.vibratoSweep, ins.vibratoDepth, ins.vibratoRate})
         Put8(out, v);
       Put16(out, ins.fadeout);
     }
