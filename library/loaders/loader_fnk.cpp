@@ -1,6 +1,213 @@
+// Funk tracker modules: 64 samples, a channel count written as two digits, 64-row patterns of
+// 3-byte cells, and an effect numbering of its own. Within a row the effect comes before the note.
+#include <algorithm>
+#include <cstring>
+
 #include "loaders/loader_table.h"
 
-// Not built yet: the slot stays empty.
-std::unique_ptr<ModLoader> MakeLoaderFNK(MODDATA*) {
-  return nullptr;
+namespace {
+
+constexpr int kFnkSamples = 64;
+constexpr int kFnkRows = 64;
+constexpr int kFnkCellBytes = 3;
+constexpr uint32_t kFnkNoLoop = 0xFFFFFFFF;
+
+// File header at offset 0 (little-endian), 401 bytes.
+struct FnkHeader {
+  char magic[4];          // 0: "Funk"
+  uint8_t info[4];        // 4: information bytes, ignored
+  uint32_t fileSize;      // 8: ignored
+  uint8_t format[2];      // 12: format bytes, ignored
+  char channelDigits[2];  // 14: channel count as two ASCII digits
+  uint8_t loopOrder;      // 16: ignored
+  uint8_t orders[256];    // 17: pattern per order position, 0xFF = end of the list
+  uint8_t breaks[128];    // 273: last row of each pattern (63 = all 64 rows play)
+
+  void Read() {
+    ReadBytes(magic, 4);
+    ReadBytes(info, 4);
+    fileSize = ReadU32LE();
+    ReadBytes(format, 2);
+    ReadBytes(channelDigits, 2);
+    loopOrder = ReadU8();
+    ReadBytes(orders, 256);
+    ReadBytes(breaks, 128);
+  }
+};
+constexpr uint32_t kFnkHeaderBytes = 401;
+
+// One of the 64 sample headers that follow the file header, 32 bytes each.
+struct FnkSampleHeader {
+  char name[19];       // instrument name
+  uint32_t loopStart;  // first looped byte; 0xFFFFFFFF = the sample plays once
+  uint32_t length;     // bytes of signed 8-bit data
+  uint8_t volume;      // 0..255
+  uint8_t unused[4];   // ignored
+
+  void Read() {
+    ReadBytes(name, 19);
+    loopStart = ReadU32LE();
+    length = ReadU32LE();
+    volume = ReadU8();
+    ReadBytes(unused, 4);
+  }
+};
+constexpr uint32_t kFnkSampleHeaderBytes = 32;
+
+// Funk command -> track command taking the parameter as stored; 0 = not translated (0xD and 0xE
+// have rules of their own).
+// clang-format off
+constexpr uint8_t kFnkCommands[16] = {
+    CMD_PORTA_UP, CMD_PORTA_DOWN, CMD_TONE_PORTA, CMD_VIBRATO, 0, 0, 0, 0,  // 0..7
+    0,            0,              CMD_TREMOLO,    CMD_ARPEGGIO, 0, 0, 0, 0,  // 8..F
+};
+// clang-format on
+
+// Command 0xE by the parameter's high nibble: the extended command's high nibble (0 = none; 0xF is
+// speed, below).
+constexpr uint8_t kFnkExtended[16] = {0, 0, 0, 0, 0x10, 0x20, 0xA0, 0xB0,
+                                      0, 0, 0, 0, 0,    0x90, 0,    0};
+
+class LoaderFNK final : public ModLoader {
+ public:
+  using ModLoader::ModLoader;
+
+  int Identify() override {
+    char magic[4];
+    ReadBytes(magic, 4);
+    return std::memcmp(magic, "Funk", 4) == 0 ? 0 : 4;
+  }
+
+  int Prepare() override {
+    patternBuffer_ = nullptr;
+    return 0;
+  }
+
+  int Load() override {
+    header_.Read();
+    const char* d = header_.channelDigits;
+    if (d[0] < '0' || d[0] > '9' || d[1] < '0' || d[1] > '9') return QX_ERR_CORRUPT;
+    int channels = (d[0] - '0') * 10 + (d[1] - '0');
+    if (channels < 1 || channels > kMaxChannels) return QX_ERR_CORRUPT;
+    module->numChannels = static_cast<uint8_t>(channels);
+
+    ScanOrders();
+    uint32_t patternBytes = uint32_t{module->numChannels} * kFnkRows * kFnkCellBytes;
+    // Every pattern the order list names must be in the file before anything is built for it.
+    uint64_t needed = kFnkHeaderBytes + kFnkSamples * kFnkSampleHeaderBytes +
+                      uint64_t{module->numPatterns} * patternBytes;
+    if (needed > ImageSize()) return QX_ERR_CORRUPT;
+
+    module->numTracks = static_cast<uint16_t>(module->numPatterns * module->numChannels);
+    module->numInstruments = module->numSamples = kFnkSamples;
+    module->initSpeed = 6;
+    module->initTempo = 132;
+    if (!SetTrackerName("Funk tracker 1.xx")) return QX_ERR_NO_MEMORY;
+    if (!AllocInstruments() || !AllocSamples()) return QX_ERR_NO_MEMORY;
+    if (int result = LoadSamples(); result != 0) return result;
+
+    if (!AllocTrackTable() || !AllocPatternTables()) return QX_ERR_NO_MEMORY;
+    patternBuffer_ = static_cast<uint8_t*>(MemAlloc(patternBytes));
+    if (patternBuffer_ == nullptr) return QX_ERR_NO_MEMORY;
+    for (uint16_t p = 0; p < module->numPatterns; ++p) {
+      // The break list ends a pattern early; patterns it does not reach play all 64 rows.
+      if (p < 128 && header_.breaks[p] < kFnkRows) module->patternRows[p] = header_.breaks[p] + 1;
+      ReadBytes(patternBuffer_, patternBytes);
+      for (uint8_t c = 0; c < module->numChannels; ++c) {
+        uint8_t* track = BuildTrack(c);
+        if (track == nullptr) return QX_ERR_NO_MEMORY;
+        module->tracks[p * module->numChannels + c] = track;
+      }
+    }
+    // The reader now stands at the first sample's data.
+    return QX_OK;
+  }
+
+  void Release() override {
+    MemFree(patternBuffer_);
+    patternBuffer_ = nullptr;
+  }
+
+  void GetFormatName(char* out) override { std::strcpy(out, "Funk tracker"); }
+  void GetLoaderVersion(char* out) override { std::strcpy(out, "FNK loader v0.4"); }
+
+ private:
+  // numOrders ends at the first 0xFF (254 without one); numPatterns covers every entry seen.
+  void ScanOrders() {
+    int stop = 256;
+    uint8_t highest = 0;
+    for (int i = 0; i < 256; ++i) {
+      if (header_.orders[i] == 0xFF) {
+        stop = i;
+        break;
+      }
+      highest = std::max(highest, header_.orders[i]);
+    }
+    module->numOrders = static_cast<uint16_t>(stop == 256 ? 254 : stop);
+    module->numPatterns = static_cast<uint16_t>(highest + 1);
+    for (int i = 0; i < module->numOrders; ++i) module->orders[i] = header_.orders[i];
+  }
+
+  int LoadSamples() {
+    for (int s = 0; s < kFnkSamples; ++s) {
+      FnkSampleHeader h;
+      h.Read();
+      MODSAMPLE& smp = module->samples[s];
+      module->instruments[s].name = DupName(h.name, sizeof h.name);
+      smp.c4Speed = 8363;
+      smp.length = h.length;
+      smp.loopEnd = h.length;
+      smp.defaultVol = static_cast<uint8_t>(h.volume / 4);
+      smp.fileOffset = 0;
+      smp.flags = SMP_SIGNED;
+      // A loop that starts at or past the end cannot play; the sample plays once instead.
+      if (h.loopStart != kFnkNoLoop && h.loopStart < h.length) {
+        smp.loopStart = h.loopStart;
+        smp.flags |= SMP_LOOP;
+      }
+    }
+    return QX_OK;
+  }
+
+  uint8_t* BuildTrack(uint8_t channel) {
+    TrackBegin();
+    uint32_t rowBytes = uint32_t{module->numChannels} * kFnkCellBytes;
+    for (int r = 0; r < kFnkRows; ++r) {
+      const uint8_t* cell = patternBuffer_ + r * rowBytes + channel * kFnkCellBytes;
+      WriteCell(cell);
+      TrackEndRow();
+    }
+    return TrackFinish();
+  }
+
+  static void WriteCell(const uint8_t* cell) {
+    uint8_t note = cell[0] >> 2;
+    uint8_t instrument = static_cast<uint8_t>((cell[0] & 0x03) << 4 | cell[1] >> 4);
+    uint8_t command = cell[1] & 0x0F;
+    uint8_t param = cell[2];
+    if (kFnkCommands[command] != 0) {
+      TrackCommand(kFnkCommands[command], param);
+    } else if (command == 0xD) {
+      TrackCommand(CMD_SET_VOL, static_cast<uint8_t>(param / 4));
+    } else if (command == 0xE) {
+      uint8_t x = param & 0x0F;
+      if (param >> 4 == 0xF)
+        TrackCommand(CMD_SPEED_TEMPO, static_cast<uint8_t>(x == 15 ? 15 : x + 1));
+      else if (kFnkExtended[param >> 4] != 0)
+        TrackCommand(CMD_EXTENDED, static_cast<uint8_t>(kFnkExtended[param >> 4] + x));
+    }
+    if (note < 60) {
+      TrackInstrument(instrument);
+      TrackNote(static_cast<uint8_t>(note + 25));
+    }
+  }
+
+  FnkHeader header_{};
+  uint8_t* patternBuffer_ = nullptr;  // one pattern: 64 rows of numChannels cells
+};
+
+}  // namespace
+
+std::unique_ptr<ModLoader> MakeLoaderFNK(MODDATA* module) {
+  return std::make_unique<LoaderFNK>(module);
 }

@@ -1,6 +1,328 @@
+// OctaMED modules in the MMD0 and MMD1 layouts: a header of 32-bit big-endian file offsets leads to
+// the song record, the block (pattern) table and the sample table. Blocks have their own track and
+// line counts; the widest block gives the channel count, and each block's tracks are as long as its
+// line count. Only plain sampled instruments are read.
+#include <algorithm>
+#include <cstring>
+
 #include "loaders/loader_table.h"
 
-// Not built yet: the slot stays empty.
-std::unique_ptr<ModLoader> MakeLoaderMED(MODDATA*) {
-  return nullptr;
+namespace {
+
+constexpr int kMedSongSamples = 63;       // sample entries in the song record
+constexpr int kMedMaxBlocks = 256;        // the order list can name no more
+constexpr uint32_t kMedMaxLines = 32767;  // rows the sequencer can count
+constexpr uint32_t kMedLengthLimit =
+    0x4D4D442F;  // longer "samples" are the file's own tag or worse
+
+// File header at offset 0 (big-endian), 52 bytes.
+struct MedHeader {
+  char id[4];                  // 0: "MMD0" or "MMD1", selects the block layout
+  uint32_t moduleLength;       // 4: ignored
+  uint32_t songOffset;         // 8: song record
+  uint16_t playState[2];       // 12: ignored
+  uint32_t blockTableOffset;   // 16: block offset table
+  uint32_t flags;              // 20: ignored
+  uint32_t sampleTableOffset;  // 24: sample offset table
+  uint32_t reserved;           // 28: ignored
+  uint32_t expansionOffset;    // 32: ignored
+  uint8_t playState2[16];      // 36: reserved and playing state, ignored
+
+  void Read() {
+    ReadBytes(id, 4);
+    moduleLength = ReadU32BE();
+    songOffset = ReadU32BE();
+    ReadU16BEArray(playState, 2);
+    blockTableOffset = ReadU32BE();
+    flags = ReadU32BE();
+    sampleTableOffset = ReadU32BE();
+    reserved = ReadU32BE();
+    expansionOffset = ReadU32BE();
+    ReadBytes(playState2, 16);
+  }
+};
+
+// One of the 63 sample entries of the song record, 8 bytes.
+struct MedSampleEntry {
+  uint16_t repeatStart;   // loop start in words
+  uint16_t repeatLength;  // loop length in words; more than 1 = the sample loops
+  uint8_t midiChannel;    // ignored
+  uint8_t midiPreset;     // ignored
+  uint8_t volume;         // ignored
+  uint8_t transpose;      // ignored
+};
+
+// Song record at songOffset (big-endian), 788 bytes.
+struct MedSong {
+  MedSampleEntry samples[kMedSongSamples];  // 0
+  uint16_t blockCount;                      // 504: blocks in the block table
+  uint16_t songLength;                      // 506: order positions
+  uint8_t playSequence[256];                // 508: block per order position
+  uint16_t defaultTempo;                    // 764: MED tempo; 33 is 125 BPM
+  uint8_t transpose;                        // 766: ignored
+  uint8_t flags;                            // 767: ignored
+  uint8_t flags2;                           // 768: ignored
+  uint8_t secondaryTempo;                   // 769: ticks per line at song start
+  uint8_t trackVolume[16];                  // 770: ignored
+  uint8_t masterVolume;                     // 786: ignored
+  uint8_t sampleCount;                      // 787: entries of the sample table
+
+  void Read() {
+    for (MedSampleEntry& e : samples) {
+      e.repeatStart = ReadU16BE();
+      e.repeatLength = ReadU16BE();
+      e.midiChannel = ReadU8();
+      e.midiPreset = ReadU8();
+      e.volume = ReadU8();
+      e.transpose = ReadU8();
+    }
+    blockCount = ReadU16BE();
+    songLength = ReadU16BE();
+    ReadBytes(playSequence, 256);
+    defaultTempo = ReadU16BE();
+    transpose = ReadU8();
+    flags = ReadU8();
+    flags2 = ReadU8();
+    secondaryTempo = ReadU8();
+    ReadBytes(trackVolume, 16);
+    masterVolume = ReadU8();
+    sampleCount = ReadU8();
+  }
+};
+
+// At each offset of the sample table: length in bytes (4), type (2: 0 and up sampled, below 0
+// synthetic or hybrid), then signed 8-bit data.
+constexpr uint32_t kMedSampleHeadBytes = 6;
+
+// A block, MMD0: track count (1), line count - 1 (1), then lines x tracks cells of 3 bytes, row by
+// row: b0 bits 0..5 note, bit 6 instrument bit 5, bit 7 instrument bit 4; b1 high nibble instrument
+// bits 0..3, low nibble effect; b2 parameter.
+// A block, MMD1: track count (2), line count - 1 (2), block information offset (4, ignored), then
+// cells of 4 bytes: note (bits 0..6), instrument (bits 0..5), effect (low nibble), parameter.
+struct MedLayout {
+  uint32_t headBytes;
+  uint32_t cellBytes;
+};
+constexpr MedLayout kMmd0{2, 3};
+constexpr MedLayout kMmd1{8, 4};
+
+// MED note 13 (C-2) plays a sample at its own rate, as note 48 does here; MMD0 and MMD1 number
+// notes alike.
+constexpr int kMedNoteBase = 35;
+
+struct MedCell {
+  uint8_t note, instrument, effect, param;
+};
+
+MedCell DecodeCell(const MedLayout& layout, const uint8_t* b) {
+  if (layout.cellBytes == 3)
+    return {static_cast<uint8_t>(b[0] & 0x3F),
+            static_cast<uint8_t>((b[1] >> 4) | (b[0] & 0x80) >> 3 | (b[0] & 0x40) >> 1),
+            static_cast<uint8_t>(b[1] & 0x0F), b[2]};
+  return {static_cast<uint8_t>(b[0] & 0x7F), static_cast<uint8_t>(b[1] & 0x3F),
+          static_cast<uint8_t>(b[2] & 0x0F), b[3]};
+}
+
+// MED tempo to beats per minute (33 is 125); beyond 255 the tempo is held at the fastest a tick
+// can be.
+uint8_t MedBpm(uint32_t tempo) {
+  return static_cast<uint8_t>(std::min<uint32_t>(tempo * 125 / 33, 255));
+}
+
+// MED effect -> how it is written.
+enum class MedFx : uint8_t { None, Same, Vibrato, Speed, VolSlide, Tempo };
+constexpr MedFx kMedEffects[16] = {MedFx::Same, MedFx::Same,     MedFx::Same, MedFx::Same,
+                                   MedFx::Same, MedFx::Vibrato,  MedFx::None, MedFx::None,
+                                   MedFx::None, MedFx::Speed,    MedFx::Same, MedFx::Same,
+                                   MedFx::Same, MedFx::VolSlide, MedFx::None, MedFx::Tempo};
+
+void WriteCell(const MedCell& cell) {
+  if (cell.instrument != 0) TrackInstrument(static_cast<uint8_t>(cell.instrument - 1));
+  // Notes above the model's range (119) are not written.
+  if (cell.note != 0 && cell.note + kMedNoteBase < kNotes)
+    TrackNote(static_cast<uint8_t>(cell.note + kMedNoteBase));
+  uint8_t p = cell.param;
+  switch (kMedEffects[cell.effect]) {
+    case MedFx::None:
+      break;
+    case MedFx::Same:
+      TrackEffect(cell.effect, p);
+      break;
+    case MedFx::Vibrato:
+      TrackEffect(4, static_cast<uint8_t>(p << 4 | p >> 4));
+      break;
+    case MedFx::Speed:
+      if (p <= 32) TrackEffect(15, p);
+      break;
+    case MedFx::VolSlide:
+      TrackEffect(10, p);
+      break;
+    case MedFx::Tempo:
+      if (p == 0)
+        TrackEffect(13, 0);  // pattern break to row 0
+      else if (p <= 10)
+        TrackEffect(15, p);
+      else if (p <= 240)
+        TrackEffect(15, MedBpm(p));
+      else if (p == 0xFF)
+        TrackEffect(12, 0);  // stop the note
+      break;
+  }
+}
+
+class LoaderMED final : public ModLoader {
+ public:
+  using ModLoader::ModLoader;
+
+  int Identify() override {
+    char id[4];
+    ReadBytes(id, 4);
+    return std::memcmp(id, "MMD0", 4) == 0 || std::memcmp(id, "MMD1", 4) == 0 ? 0 : 4;
+  }
+
+  int Prepare() override {
+    blockOffsets_ = nullptr;
+    return 0;
+  }
+
+  int Load() override {
+    header_.Read();
+    ImageSeek(header_.songOffset, 0);
+    song_.Read();
+    if (ReadFailed()) return QX_ERR_CORRUPT;
+
+    // The song record describes 63 samples; the order list reaches 256 blocks.
+    int samples = std::min<int>(song_.sampleCount, kMedSongSamples);
+    int blocks = std::min<int>(song_.blockCount, kMedMaxBlocks);
+    uint32_t sampleOffsets[kMedSongSamples];
+    ImageSeek(header_.sampleTableOffset, 0);
+    ReadU32BEArray(sampleOffsets, static_cast<uint32_t>(samples));
+    blockOffsets_ = MemAllocOf<uint32_t>(static_cast<size_t>(blocks));
+    if (blockOffsets_ == nullptr) return QX_ERR_NO_MEMORY;
+    ImageSeek(header_.blockTableOffset, 0);
+    ReadU32BEArray(blockOffsets_, static_cast<uint32_t>(blocks));
+    if (ReadFailed()) return QX_ERR_CORRUPT;
+
+    ReadOrders(blocks);
+    module->initSpeed = song_.secondaryTempo != 0 ? song_.secondaryTempo : 6;
+    module->initTempo = song_.defaultTempo != 0 ? MedBpm(song_.defaultTempo) : 125;
+    if (!SetTrackerName("Octamed v0")) return QX_ERR_NO_MEMORY;
+    module->numInstruments = module->numSamples = static_cast<uint16_t>(samples);
+    if (!AllocSamples() || !AllocInstruments()) return QX_ERR_NO_MEMORY;
+    for (int i = 0; i < samples; ++i)
+      if (int result = LoadSample(i, sampleOffsets[i]); result != 0) return result;
+
+    if (std::memcmp(header_.id, "MMD0", 4) == 0) return LoadBlocks(kMmd0, blocks);
+    if (std::memcmp(header_.id, "MMD1", 4) == 0) return LoadBlocks(kMmd1, blocks);
+    return QX_ERR_VERSION;
+  }
+
+  void Release() override {
+    MemFree(blockOffsets_);
+    blockOffsets_ = nullptr;
+  }
+
+  void GetFormatName(char* out) override { std::strcpy(out, "Octamed tracker v0/v1"); }
+  void GetLoaderVersion(char* out) override { std::strcpy(out, "MED loader v0.4"); }
+
+ private:
+  // numPatterns also covers every block an order names, so that no order points past the tables (a
+  // named block that is not in the file plays as an empty 64-line pattern).
+  void ReadOrders(int blocks) {
+    module->numOrders = std::min<uint16_t>(song_.songLength, kMaxOrders);
+    int patterns = blocks;
+    for (int i = 0; i < module->numOrders; ++i) {
+      module->orders[i] = song_.playSequence[i];
+      patterns = std::max(patterns, module->orders[i] + 1);
+    }
+    module->numPatterns = static_cast<uint16_t>(patterns);
+  }
+
+  int LoadSample(int i, uint32_t offset) {
+    MODSAMPLE& smp = module->samples[i];
+    smp.c4Speed = 8363;
+    smp.defaultVol = 64;
+    smp.flags = SMP_SIGNED;
+    if (offset == 0) return QX_OK;  // no sample in this slot
+    ImageSeek(offset, 0);
+    uint32_t length = ReadU32BE();
+    auto type = static_cast<int16_t>(ReadU16BE());
+    if (ReadFailed()) return QX_ERR_CORRUPT;
+    // Synthetic and hybrid instruments hold a synth program, not sample data.
+    if (length > kMedLengthLimit || type < 0) return QX_OK;
+    smp.length = length;
+    smp.fileOffset = offset + kMedSampleHeadBytes;
+    const MedSampleEntry& e = song_.samples[i];
+    uint32_t loopStart = uint32_t{e.repeatStart} * 2;
+    uint32_t loopEnd = std::min(loopStart + uint32_t{e.repeatLength} * 2, length);
+    if (e.repeatLength > 1 && loopStart < loopEnd) {
+      smp.loopStart = loopStart;
+      smp.loopEnd = loopEnd;
+      smp.flags |= SMP_LOOP;
+    }
+    return QX_OK;
+  }
+
+  struct BlockShape {
+    uint32_t tracks, lines;
+  };
+
+  // Reads a block's track and line counts; false when the block or its cells lie outside the image.
+  bool ReadBlockShape(const MedLayout& layout, int b, BlockShape* shape) {
+    uint64_t at = blockOffsets_[b];
+    if (at + layout.headBytes > ImageSize()) return false;
+    ImageSeek(static_cast<int64_t>(at), 0);
+    if (layout.cellBytes == 3) {
+      shape->tracks = ReadU8();
+      shape->lines = ReadU8() + 1u;
+    } else {
+      shape->tracks = ReadU16BE();
+      shape->lines = ReadU16BE() + 1u;
+    }
+    uint64_t cellBytes = uint64_t{shape->tracks} * shape->lines * layout.cellBytes;
+    return at + layout.headBytes + cellBytes <= ImageSize();
+  }
+
+  int LoadBlocks(const MedLayout& layout, int blocks) {
+    int channels = 0;
+    for (int b = 0; b < blocks; ++b) {
+      BlockShape shape{};
+      if (!ReadBlockShape(layout, b, &shape)) return QX_ERR_CORRUPT;
+      channels = std::max<int>(channels, static_cast<int>(std::min<uint32_t>(shape.tracks, 64)));
+    }
+    module->numChannels = static_cast<uint8_t>(channels);
+    module->numTracks = static_cast<uint16_t>(module->numPatterns * module->numChannels);
+    if (!AllocTrackTable() || !AllocPatternTables()) return QX_ERR_NO_MEMORY;
+
+    for (int b = 0; b < blocks; ++b) {
+      BlockShape shape{};
+      ReadBlockShape(layout, b, &shape);
+      // The cells lie in the image (checked above) and are read in place.
+      const uint8_t* cells = ImageData() + blockOffsets_[b] + layout.headBytes;
+      uint32_t rows = std::min(shape.lines, kMedMaxLines);
+      module->patternRows[b] = static_cast<uint16_t>(rows);
+      // Channels beyond the block's own tracks keep a null (empty) track.
+      int own = static_cast<int>(std::min<uint32_t>(shape.tracks, channels));
+      for (int c = 0; c < own; ++c) {
+        TrackBegin();
+        for (uint32_t r = 0; r < rows; ++r) {
+          WriteCell(DecodeCell(layout, cells + (r * shape.tracks + c) * layout.cellBytes));
+          TrackEndRow();
+        }
+        // A track that cannot be stored plays as an empty channel.
+        module->tracks[b * channels + c] = TrackFinish();
+      }
+    }
+    return QX_OK;
+  }
+
+  MedHeader header_{};
+  MedSong song_{};
+  uint32_t* blockOffsets_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ModLoader> MakeLoaderMED(MODDATA* module) {
+  return std::make_unique<LoaderMED>(module);
 }

@@ -1,0 +1,215 @@
+// The Funk tracker loader, with fixtures from FnkWriter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "loaders/loader_table.h"
+#include "support/corpus.h"
+#include "support/fnk_writer.h"
+#include "support/recording_device.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class FnkLoad : public ::testing::Test {
+ protected:
+  void SetUp() override { ModulePresets(module); }
+  void TearDown() override {
+    ModuleRelease(module, &device);
+    ImageRelease();
+  }
+
+  // Runs the whole load protocol over the file; 0 or the first failure's code.
+  int Load(const Bytes& bytes) {
+    file = bytes;
+    ImageFromMemory(file.data(), static_cast<uint32_t>(file.size()));
+    table = MakeLoaderTable(&module);
+    int result = DetectAndLoad(table, &chosen);
+    return result != 0 ? result : ReadSamples(*chosen, module, device);
+  }
+
+  // The command bytes of one row of one pattern channel.
+  Bytes Row(int pattern, int channel, int row) const {
+    uint16_t k = module.patternTracks[pattern * module.numChannels + channel];
+    const uint8_t* record = k < module.numTracks ? TrackFindRow(module.tracks[k], row) : nullptr;
+    return record ? Bytes(record + 1, record + (record[0] & 31)) : Bytes{};
+  }
+
+  Bytes file;
+  MODDATA module;
+  RecordingDevice device;
+  LoaderTable table;
+  ModLoader* chosen = nullptr;
+};
+
+TEST_F(FnkLoad, HeaderGivesTheModuleItsShape) {
+  ASSERT_EQ(Load(FnkWriter().channelDigits("08").orders({0, 3, 1, 0xFF}).bytes()), 0);
+  char text[32];
+  chosen->GetFormatName(text);
+  EXPECT_STREQ(text, "Funk tracker");
+  chosen->GetLoaderVersion(text);
+  EXPECT_STREQ(text, "FNK loader v0.4");
+  EXPECT_STREQ(module.trackerName, "Funk tracker 1.xx");
+  EXPECT_EQ(module.numChannels, 8);
+  EXPECT_EQ(module.numOrders, 3);
+  EXPECT_EQ(module.numPatterns, 4);
+  EXPECT_EQ(module.numTracks, 32);
+  EXPECT_EQ(module.numSamples, 64);
+  EXPECT_EQ(module.numInstruments, 64);
+  EXPECT_EQ(module.initSpeed, 6);
+  EXPECT_EQ(module.initTempo, 132);
+  EXPECT_EQ(module.songFlags, 0u);
+  EXPECT_EQ(module.orders[1], 3);
+  EXPECT_EQ(module.patternRows[3], 64);
+}
+
+TEST_F(FnkLoad, TheBreakListEndsPatternsEarly) {
+  FnkWriter w = FnkWriter().orders({0, 1, 2, 0xFF}).lastRow(0, 7).lastRow(2, 200);
+  w.rawCell(0, 7, 0, 0x30, 0x0F, 0);
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.patternRows[0], 8);
+  EXPECT_EQ(module.patternRows[1], 64);
+  EXPECT_EQ(module.patternRows[2], 64);  // beyond the pattern: all rows play
+  EXPECT_EQ(Row(0, 0, 7), Bytes({CMD_INSTR, 0, CMD_NOTE, 37}));
+}
+
+TEST_F(FnkLoad, AnOrderListWithoutEndHas254Positions) {
+  ASSERT_EQ(Load(FnkWriter().orders({}).fullOrders(2).bytes()), 0);
+  EXPECT_EQ(module.numOrders, 254);
+  EXPECT_EQ(module.numPatterns, 3);
+}
+
+TEST_F(FnkLoad, OrdersPast128KeepTheirPatterns) {
+  std::vector<uint8_t> list(200, 0);
+  list[150] = 1;
+  list.push_back(0xFF);
+  ASSERT_EQ(Load(FnkWriter().orders(list).bytes()), 0);
+  EXPECT_EQ(module.numOrders, 200);
+  EXPECT_EQ(module.orders[150], 1);
+}
+
+TEST_F(FnkLoad, ImpossibleChannelCountsAndMissingPatternsAreRefused) {
+  struct Case {
+    const char* digits;
+    int storedPatterns;
+  } cases[] = {{"00", 1}, {"65", 1}, {"99", 1}, {"0x", 1}, {" 4", 1}, {"04", 1}};
+  for (const Case& c : cases) {
+    ModuleRelease(module, &device);
+    ModulePresets(module);
+    // The last case names four patterns and stores one.
+    FnkWriter w = FnkWriter().channelDigits(c.digits).patterns(c.storedPatterns);
+    if (std::strcmp(c.digits, "04") == 0) w.orders({0, 3, 0xFF});
+    EXPECT_EQ(Load(w.bytes()), QX_ERR_CORRUPT) << c.digits;
+  }
+}
+
+TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
+  struct Case {
+    uint8_t b0, b1, b2;
+    Bytes expected;
+  } cases[] = {
+      {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 4, CMD_INSTR, 2, CMD_NOTE, 37}},
+      {0xFF, 0xFF, 0xFF, {}},  // command 0xF, note 63: nothing
+      {0x00, 0x00, 0x00, {CMD_PORTA_UP, 0, CMD_INSTR, 0, CMD_NOTE, 25}},
+      {0xFC, 0xF1, 0x07, {CMD_PORTA_DOWN, 7}},
+      {0xFC, 0xF2, 0x10, {CMD_TONE_PORTA, 0x10}},
+      {0xFC, 0xF3, 0x44, {CMD_VIBRATO, 0x44}},
+      {0xFC, 0xFA, 0x23, {CMD_TREMOLO, 0x23}},
+      {0xFC, 0xFB, 0x37, {CMD_ARPEGGIO, 0x37}},
+      {0xFC, 0xFD, 0x80, {CMD_SET_VOL, 32}},
+      {0xFC, 0xFE, 0x45, {CMD_EXTENDED, 0x15}},
+      {0xFC, 0xFE, 0x53, {CMD_EXTENDED, 0x23}},
+      {0xFC, 0xFE, 0x62, {CMD_EXTENDED, 0xA2}},
+      {0xFC, 0xFE, 0x71, {CMD_EXTENDED, 0xB1}},
+      {0xFC, 0xFE, 0xD3, {CMD_EXTENDED, 0x93}},
+      {0xFC, 0xFE, 0xFF, {CMD_SPEED_TEMPO, 15}},
+      {0xFC, 0xFE, 0x85, {}},
+      {0xFC, 0xF4, 0x12, {}},
+      {0xFC, 0xF9, 0x12, {}},
+      {0xFC, 0xFC, 0x12, {}},
+      {0xEF, 0x5F, 0x00, {CMD_INSTR, 0x35, CMD_NOTE, 59 + 25}},  // note 59 is the highest
+      {0xF3, 0x5F, 0x00, {}},                                    // note 60 is none
+  };
+  for (const Case& c : cases) {
+    ModuleRelease(module, &device);
+    ModulePresets(module);
+    ASSERT_EQ(Load(FnkWriter().channelDigits("02").rawCell(0, 5, 1, c.b0, c.b1, c.b2).bytes()), 0);
+    EXPECT_EQ(Row(0, 1, 5), c.expected)
+        << std::hex << int(c.b0) << ' ' << int(c.b1) << ' ' << int(c.b2);
+    EXPECT_EQ(Row(0, 0, 5), Bytes{});
+    EXPECT_EQ(Row(0, 1, 4), Bytes{});
+  }
+}
+
+TEST_F(FnkLoad, SamplesFollowThePatternsInOrder) {
+  FnkWriter w = FnkWriter().orders({0, 1, 0xFF});
+  w.sample(0, {"lead", {1, 2, 3, 4, 5, 6}, 0xFFFFFFFF, 200});
+  w.sample(2, {"pad", {9, 8, 7, 6}, 1, 64});
+  w.sample(3, {"", {5, 5}, 2, 64});  // loop starting at the end: plays once
+  ASSERT_EQ(Load(w.bytes()), 0);
+  const MODSAMPLE* s = module.samples;
+  EXPECT_STREQ(module.instruments[0].name, "lead");
+  EXPECT_STREQ(module.instruments[2].name, "pad");
+  EXPECT_EQ(module.instruments[1].name, nullptr);
+  EXPECT_EQ(s[0].length, 6u);
+  EXPECT_EQ(s[0].defaultVol, 50);
+  EXPECT_EQ(s[0].flags, SMP_SIGNED);
+  EXPECT_EQ(s[0].c4Speed, 8363);
+  EXPECT_EQ(s[2].flags, SMP_SIGNED | SMP_LOOP);
+  EXPECT_EQ(s[2].loopStart, 1u);
+  EXPECT_EQ(s[2].loopEnd, 4u);
+  EXPECT_EQ(s[3].flags, SMP_SIGNED);
+  ASSERT_EQ(device.samples.size(), 4u);
+  EXPECT_EQ(device.samples[1].bytes, Bytes({1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(device.samples[2].bytes, Bytes({9, 8, 7, 6}));
+  EXPECT_EQ(device.samples[3].bytes, Bytes({5, 5}));
+}
+
+TEST_F(FnkLoad, ASampleLongerThanTheFileIsCut) {
+  FnkWriter w;
+  w.sample(0, {"x", {1, 2, 3}, 0xFFFFFFFF, 64, 0x7FFFFFFF});
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.samples[0].length, 3u);
+}
+
+TEST(FnkCorpus, GoodFilesLoadWithTheirHeaderCounts) {
+  SKIP_WITHOUT_CORPUS();
+  for (const std::string& path : CorpusFiles("good", "fnk")) {
+    Bytes bytes = ReadWholeFile(path);
+    MODDATA module;
+    ModulePresets(module);
+    RecordingDevice device;
+    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    LoaderTable table = MakeLoaderTable(&module);
+    ModLoader* chosen = nullptr;
+    ASSERT_EQ(DetectAndLoad(table, &chosen), 0) << path;
+    EXPECT_EQ(ReadSamples(*chosen, module, device), 0) << path;
+    EXPECT_EQ(module.numChannels, (bytes[14] - '0') * 10 + (bytes[15] - '0')) << path;
+    int orders = 0;
+    while (orders < 256 && bytes[17 + orders] != 0xFF) ++orders;
+    EXPECT_EQ(module.numOrders, orders) << path;
+    ModuleRelease(module, &device);
+    ImageRelease();
+  }
+}
+
+TEST(FnkCorpus, DamagedFilesLoadOrFailWithACode) {
+  SKIP_WITHOUT_CORPUS();
+  for (const std::string& path : CorpusFiles("bad", "fnk")) {
+    Bytes bytes = ReadWholeFile(path);
+    MODDATA module;
+    ModulePresets(module);
+    RecordingDevice device;
+    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    LoaderTable table = MakeLoaderTable(&module);
+    ModLoader* chosen = nullptr;
+    int result = DetectAndLoad(table, &chosen);
+    if (result == 0) result = ReadSamples(*chosen, module, device);
+    EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT) << path << " gave " << result;
+    ModuleRelease(module, &device);
+    ImageRelease();
+  }
+}
+
+}  // namespace

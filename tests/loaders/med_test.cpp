@@ -1,0 +1,306 @@
+// The OctaMED (MMD0, MMD1) loader, with fixtures from MedWriter.
+#include <gtest/gtest.h>
+
+#include "loaders/loader_table.h"
+#include "support/corpus.h"
+#include "support/med_writer.h"
+#include "support/recording_device.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Block = MedWriter::Block;
+using Cell = MedWriter::Cell;
+using Sample = MedWriter::Sample;
+
+class MedLoad : public ::testing::Test {
+ protected:
+  void SetUp() override { ModulePresets(module); }
+  void TearDown() override { Reset(); }
+  void Reset() {
+    ModuleRelease(module, &device);
+    ImageRelease();
+    ModulePresets(module);
+    device = RecordingDevice();
+  }
+
+  // Runs the whole load protocol over the file; 0 or the first failure's code.
+  int Load(const Bytes& bytes) {
+    file = bytes;
+    ImageFromMemory(file.data(), static_cast<uint32_t>(file.size()));
+    table = MakeLoaderTable(&module);
+    int result = DetectAndLoad(table, &chosen);
+    return result != 0 ? result : ReadSamples(*chosen, module, device);
+  }
+
+  // The command bytes of one row of one pattern channel.
+  Bytes Row(int pattern, int channel, int row) const {
+    uint16_t k = module.patternTracks[pattern * module.numChannels + channel];
+    const uint8_t* record = k < module.numTracks ? TrackFindRow(module.tracks[k], row) : nullptr;
+    return record ? Bytes(record + 1, record + (record[0] & 31)) : Bytes{};
+  }
+  // Rows the track of a pattern channel spells out (up to its terminator).
+  int TrackRows(int pattern, int channel) const {
+    const uint8_t* t = module.tracks[module.patternTracks[pattern * module.numChannels + channel]];
+    int rows = 0;
+    for (; t != nullptr && *t != 0; t += *t & 31) rows += (*t >> 5) + 1;
+    return rows;
+  }
+
+  Bytes file;
+  MODDATA module;
+  RecordingDevice device;
+  LoaderTable table;
+  ModLoader* chosen = nullptr;
+};
+
+TEST_F(MedLoad, SongRecordGivesTheModuleItsShape) {
+  for (bool mmd1 : {false, true}) {
+    Reset();
+    MedWriter w(mmd1);
+    w.block({}).block({}).block({}).sequence({2, 0, 1, 1});
+    w.sample({{1, 2, 3}}).sample({{4, 5}});
+    ASSERT_EQ(Load(w.bytes()), 0) << mmd1;
+    char text[32];
+    chosen->GetFormatName(text);
+    EXPECT_STREQ(text, "Octamed tracker v0/v1");
+    chosen->GetLoaderVersion(text);
+    EXPECT_STREQ(text, "MED loader v0.4");
+    EXPECT_STREQ(module.trackerName, "Octamed v0");
+    EXPECT_EQ(module.numOrders, 4);
+    EXPECT_EQ(Bytes(module.orders, module.orders + 4), Bytes({2, 0, 1, 1}));
+    EXPECT_EQ(module.numPatterns, 3);
+    EXPECT_EQ(module.numChannels, 4);
+    EXPECT_EQ(module.numTracks, 12);
+    EXPECT_EQ(module.numSamples, 2);
+    EXPECT_EQ(module.numInstruments, 2);
+    EXPECT_EQ(module.initSpeed, 6);
+    EXPECT_EQ(module.initTempo, 125);
+    EXPECT_EQ(module.songFlags, 0u);
+    ASSERT_EQ(device.samples.size(), 3u);
+    EXPECT_EQ(device.samples[1].bytes, Bytes({1, 2, 3}));
+    EXPECT_EQ(device.samples[2].bytes, Bytes({4, 5}));
+  }
+}
+
+TEST_F(MedLoad, DefaultTempoBecomesBeatsPerMinute) {
+  struct Case {
+    uint16_t medTempo;
+    uint8_t bpm;
+  } cases[] = {{33, 125}, {1, 3}, {10, 37}, {67, 253}, {68, 255}, {125, 255}, {0, 125}};
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(Load(MedWriter().defaultTempo(c.medTempo).bytes()), 0);
+    EXPECT_EQ(module.initTempo, c.bpm) << c.medTempo;
+  }
+}
+
+TEST_F(MedLoad, TheSecondaryTempoIsTheStartingSpeed) {
+  struct Case {
+    uint8_t ticks, speed;
+  } cases[] = {{3, 3}, {12, 12}, {0, 6}};
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(Load(MedWriter().secondaryTempo(c.ticks).bytes()), 0);
+    EXPECT_EQ(module.initSpeed, c.speed) << int(c.ticks);
+  }
+}
+
+TEST_F(MedLoad, TheWidestBlockGivesTheChannels) {
+  MedWriter w;
+  w.block({4, 64}).block({8, 64}).sequence({0, 1});
+  w.cell(0, 2, 3, {1, 1}).cell(1, 2, 7, {2, 1});
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.numChannels, 8);
+  EXPECT_EQ(module.numTracks, 16);
+  EXPECT_EQ(Row(0, 3, 2), Bytes({CMD_INSTR, 0, CMD_NOTE, 36}));
+  EXPECT_EQ(Row(1, 7, 2), Bytes({CMD_INSTR, 0, CMD_NOTE, 37}));
+  for (int c = 4; c < 8; ++c) {
+    EXPECT_EQ(module.tracks[module.patternTracks[c]], nullptr);  // an empty track
+    EXPECT_EQ(Row(0, c, 2), Bytes{});
+  }
+}
+
+TEST_F(MedLoad, TracksFollowTheBlockLineCount) {
+  struct Case {
+    bool mmd1;
+    int lines;
+  } cases[] = {{false, 64}, {false, 16}, {false, 256}, {true, 128}, {true, 3200}};
+  for (const Case& c : cases) {
+    Reset();
+    MedWriter w(c.mmd1);
+    w.block({2, c.lines}).cell(0, c.lines - 1, 1, {12, 3});
+    ASSERT_EQ(Load(w.bytes()), 0);
+    EXPECT_EQ(module.patternRows[0], c.lines);
+    EXPECT_EQ(TrackRows(0, 1), c.lines);
+    EXPECT_EQ(Row(0, 1, c.lines - 1), Bytes({CMD_INSTR, 2, CMD_NOTE, 12 + 35}));
+  }
+}
+
+TEST_F(MedLoad, CellsTranslateInstrumentNoteThenEffect) {
+  struct Case {
+    bool mmd1;
+    Bytes cell;
+    Bytes expected;
+  } cases[] = {
+      {false, {0xD8, 0x13, 0x40}, {CMD_INSTR, 48, CMD_NOTE, 59, CMD_TONE_PORTA, 0x40}},
+      // MMD1 numbers notes as MMD0 does: note 13 is the sample's own rate.
+      {true, {24, 49, 3, 0x40}, {CMD_INSTR, 48, CMD_NOTE, 59, CMD_TONE_PORTA, 0x40}},
+      {true, {13, 1, 0, 0}, {CMD_INSTR, 0, CMD_NOTE, 48}},
+      {true, {84, 0, 0, 0}, {CMD_NOTE, 119}},
+      {true, {85, 0, 0, 0}, {}},  // beyond the highest note
+      {true, {0, 0, 0x0, 0x37}, {CMD_ARPEGGIO, 0x37}},
+      {true, {0, 0, 0x1, 0x05}, {CMD_PORTA_UP, 5}},
+      {true, {0, 0, 0x2, 0x05}, {CMD_PORTA_DOWN, 5}},
+      {true, {0, 0, 0x4, 0x37}, {CMD_VIBRATO, 0x37}},
+      {true, {0, 0, 0x5, 0x37}, {CMD_VIBRATO, 0x73}},
+      {true, {0, 0, 0x6, 0x37}, {}},
+      {true, {0, 0, 0x7, 0x37}, {}},
+      {true, {0, 0, 0x8, 0x37}, {}},
+      {true, {0, 0, 0x9, 0x20}, {CMD_SPEED_TEMPO, 0x20}},
+      {true, {0, 0, 0x9, 0x21}, {}},
+      {true, {0, 0, 0xA, 0x21}, {CMD_VOL_SLIDE, 0x21}},
+      {true, {0, 0, 0xB, 0x02}, {CMD_JUMP, 2}},
+      {true, {0, 0, 0xC, 0x30}, {CMD_SET_VOL, 0x30}},
+      {true, {0, 0, 0xD, 0x04}, {CMD_VOL_SLIDE, 4}},
+      {true, {0, 0, 0xE, 0x04}, {}},
+      {true, {0, 0, 0xF, 0x00}, {CMD_BREAK, 0}},
+      {true, {0, 0, 0xF, 0x03}, {CMD_SPEED_TEMPO, 3}},
+      {true, {0, 0, 0xF, 0x0A}, {CMD_SPEED_TEMPO, 10}},
+      {true, {0, 0, 0xF, 0x21}, {CMD_SPEED_TEMPO, 125}},
+      {true, {0, 0, 0xF, 0x78}, {CMD_SPEED_TEMPO, 255}},  // 454 BPM is held at 255
+      {true, {0, 0, 0xF, 0xF1}, {}},
+      {true, {0, 0, 0xF, 0xFF}, {CMD_SET_VOL, 0}},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(Load(MedWriter(c.mmd1).rawCell(0, 9, 2, c.cell).bytes()), 0);
+    EXPECT_EQ(Row(0, 2, 9), c.expected)
+        << c.mmd1 << ' ' << int(c.cell[c.mmd1 ? 2 : 1]) << ' ' << int(c.cell.back());
+  }
+}
+
+TEST_F(MedLoad, SamplesTakeLoopsFromTheSongRecord) {
+  struct Case {
+    Sample sample;
+    uint32_t length, loopStart, loopEnd;
+    uint16_t flags;
+  } cases[] = {
+      {{std::vector<int8_t>(40), 2, 4}, 40, 4, 12, SMP_SIGNED | SMP_LOOP},
+      {{std::vector<int8_t>(40), 2, 1}, 40, 0, 0, SMP_SIGNED},
+      {{std::vector<int8_t>(40), 10, 100}, 40, 20, 40, SMP_SIGNED | SMP_LOOP},
+      {{std::vector<int8_t>(40), 20, 4}, 40, 0, 0, SMP_SIGNED},
+      {{std::vector<int8_t>(40), 0, 0, -1}, 0, 0, 0, SMP_SIGNED},  // a synthetic instrument
+      {{std::vector<int8_t>(40), 0, 0, -2}, 0, 0, 0, SMP_SIGNED},  // a hybrid one
+      {{std::vector<int8_t>(40), 0, 0, 0, 0x4D4D4430}, 0, 0, 0, SMP_SIGNED},
+      {{{}, 0, 0, 0, std::nullopt, 0}, 0, 0, 0, SMP_SIGNED},  // offset 0: no sample
+  };
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(Load(MedWriter().sample(c.sample).bytes()), 0);
+    const MODSAMPLE& s = module.samples[0];
+    EXPECT_EQ(s.length, c.length);
+    EXPECT_EQ(s.loopStart, c.loopStart);
+    EXPECT_EQ(s.loopEnd, c.loopEnd);
+    EXPECT_EQ(s.flags, c.flags);
+    EXPECT_EQ(s.defaultVol, 64);
+    EXPECT_EQ(s.c4Speed, 8363);
+    EXPECT_EQ(s.name, nullptr);
+    EXPECT_EQ(s.handle, c.length != 0 ? 1 : -1);
+  }
+}
+
+TEST_F(MedLoad, CountsAreHeldToWhatTheTablesReach) {
+  // 70 sample slots claimed, 63 described by the song record.
+  MedWriter samples;
+  for (int i = 0; i < 63; ++i) samples.sample({{1}});
+  ASSERT_EQ(Load(samples.sampleCount(70).bytes()), 0);
+  EXPECT_EQ(module.numSamples, 63);
+
+  // 300 blocks: the order list reaches the first 256.
+  Reset();
+  MedWriter blocks;
+  for (int i = 0; i < 300; ++i) blocks.block({1, 1});
+  ASSERT_EQ(Load(blocks.sequence({255}).bytes()), 0);
+  EXPECT_EQ(module.numPatterns, 256);
+
+  // 70 tracks: the model holds 64 channels.
+  Reset();
+  MedWriter wide(true);
+  wide.block({70, 2}).cell(0, 1, 63, {1, 1}).cell(0, 1, 69, {2, 1});
+  ASSERT_EQ(Load(wide.bytes()), 0);
+  EXPECT_EQ(module.numChannels, 64);
+  EXPECT_EQ(Row(0, 63, 1), Bytes({CMD_INSTR, 0, CMD_NOTE, 36}));
+
+  // An order naming a block that is not there plays an empty pattern.
+  Reset();
+  ASSERT_EQ(Load(MedWriter().block({}).sequence({0, 5}).bytes()), 0);
+  EXPECT_EQ(module.numPatterns, 6);
+  EXPECT_EQ(module.patternRows[5], 64);
+}
+
+TEST_F(MedLoad, StructuresOutsideTheFileAreRefused) {
+  struct Case {
+    const char* what;
+    MedWriter writer;
+  } cases[] = {
+      {"block cells past the end", MedWriter().block({4, 64, {}, std::nullopt, 10})},
+      {"block header past the end", MedWriter().block({4, 64, {}, 0x100000})},
+      {"huge line count", MedWriter(true).block({4, 65536, {}, std::nullopt, 1})},
+      {"block table past the end", MedWriter().blockCount(200)},
+      {"sample header past the end", MedWriter().sample({{1}, 0, 0, 0, std::nullopt, 0x100000})},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    EXPECT_EQ(Load(c.writer.bytes()), QX_ERR_CORRUPT) << c.what;
+  }
+  Reset();
+  Bytes song = MedWriter().bytes();
+  song.resize(300);  // inside the song record
+  EXPECT_EQ(Load(song), QX_ERR_CORRUPT);
+}
+
+TEST(MedCorpus, GoodFilesLoadWithTheirHeaderCounts) {
+  SKIP_WITHOUT_CORPUS();
+  auto be16 = [](const Bytes& b, size_t at) { return b[at] << 8 | b[at + 1]; };
+  auto be32 = [&](const Bytes& b, size_t at) {
+    return uint32_t(be16(b, at)) << 16 | be16(b, at + 2);
+  };
+  for (const std::string& path : CorpusFiles("good", "med")) {
+    Bytes bytes = ReadWholeFile(path);
+    MODDATA module;
+    ModulePresets(module);
+    RecordingDevice device;
+    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    LoaderTable table = MakeLoaderTable(&module);
+    ModLoader* chosen = nullptr;
+    ASSERT_EQ(DetectAndLoad(table, &chosen), 0) << path;
+    EXPECT_EQ(ReadSamples(*chosen, module, device), 0) << path;
+    size_t song = be32(bytes, 8);
+    EXPECT_EQ(module.numPatterns, be16(bytes, song + 504)) << path;
+    EXPECT_EQ(module.numOrders, be16(bytes, song + 506)) << path;
+    EXPECT_EQ(module.numSamples, bytes[song + 787]) << path;
+    ModuleRelease(module, &device);
+    ImageRelease();
+  }
+}
+
+TEST(MedCorpus, DamagedFilesLoadOrFailWithACode) {
+  SKIP_WITHOUT_CORPUS();
+  for (const std::string& path : CorpusFiles("bad", "med")) {
+    Bytes bytes = ReadWholeFile(path);
+    MODDATA module;
+    ModulePresets(module);
+    RecordingDevice device;
+    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    LoaderTable table = MakeLoaderTable(&module);
+    ModLoader* chosen = nullptr;
+    int result = DetectAndLoad(table, &chosen);
+    if (result == 0) result = ReadSamples(*chosen, module, device);
+    EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT) << path << " gave " << result;
+    ModuleRelease(module, &device);
+    ImageRelease();
+  }
+}
+
+}  // namespace
