@@ -84,6 +84,7 @@ void ImageRelease() {
 
 void ImageRewind() {
   image.cursor = 0;
+  image.failed = false;  // each loader's identification and load starts afresh
 }
 
 void ImageSeek(int64_t offset, int mode) {

@@ -2,7 +2,8 @@
 //
 // Every loader reads its file through these operations. No read ever leaves the image: a read at or
 // past the end yields zeros for the missing bytes and makes ReadFailed() report failure until the next
-// image is made, so loaders' checkpoints catch truncated files.
+// rewind or image, so loaders' checkpoints catch truncated files. The detection rewinds before every
+// loader's Identify and Load, so one loader's probing never fails another's load.
 //
 // The image is per thread (one load at a time on a thread, as the loaders' shared state requires).
 #pragma once
@@ -25,6 +26,7 @@ public:
   ~ImageScope() { ImageRelease(); }
 };
 
+// Back to the start, with the read failure cleared.
 void ImageRewind();
 // mode 0: absolute from the image start; mode 1: relative to the cursor.
 void ImageSeek(int64_t offset, int mode);

@@ -60,7 +60,10 @@ TEST(Reader, ReadsPastTheEndYieldZerosAndAreReported) {
   uint16_t words[3] = {7, 7, 7};
   ReadU16LEArray(words, 3);
   EXPECT_EQ(words[0] | words[1] | words[2], 0);
-  // A new image starts without failure.
+  // A rewind or a new image starts without failure.
+  ImageRewind();
+  EXPECT_EQ(ReadFailed(), 0);
+  ReadBytes(buffer, 4);
   ImageFromMemory(bytes, sizeof bytes);
   EXPECT_EQ(ReadFailed(), 0);
   EXPECT_EQ(ImageSize(), 3u);
