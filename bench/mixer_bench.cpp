@@ -1,0 +1,46 @@
+// Mixer throughput: output frames per second for each of the eight mix routines with 4, 32 and 64
+// looping voices.  build/bin/qx_bench --benchmark_filter=BM_Mix
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "output/channel_mixer.h"
+#include "output/mix_routines.h"
+
+namespace {
+
+void BM_Mix(benchmark::State& state) {
+  const int routine = static_cast<int>(state.range(0));
+  const int voices = static_cast<int>(state.range(1));
+  const bool quality = routine & 4, interpolation = routine & 2, stereo = routine & 1;
+  ChannelMixer mixer;
+  mixer.SetOutput(44100, stereo, true, interpolation, quality);
+  mixer.Init();
+  constexpr uint32_t kLength = 20000;
+  std::vector<int16_t> tone(kLength + 64);
+  for (uint32_t i = 0; i < kLength; ++i) tone[i] = static_cast<int16_t>((i * 977) % 65536 - 32768);
+  int16_t sample = mixer.LoadSample(tone.data(), kLength, 1000, kLength, 0x13);
+  for (int v = 0; v < voices; ++v) {
+    auto voice = static_cast<uint8_t>(v);
+    mixer.SetVoiceVolume(voice, 160);
+    mixer.SetVoicePan(voice, static_cast<uint8_t>(v * 4));
+    mixer.SetVoiceFrequency(voice, 8363 + 611u * v);  // unrelated steps, as in a song
+    mixer.StartVoice(voice, sample, static_cast<uint32_t>(v) * 300, kLength, 1000, kLength, 0x10);
+  }
+  mixer.Prepare();
+  constexpr uint32_t kFrames = 4096;
+  std::vector<uint8_t> out(kFrames * 4);
+  const uint32_t bytes = kFrames * (stereo ? 4 : 2);
+  for (auto _ : state) {
+    mixer.Render(out.data(), 0, bytes);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.SetLabel(kMixRoutines[routine].name);
+}
+
+BENCHMARK(BM_Mix)
+    ->ArgNames({"routine", "voices"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {4, 32, 64}});
+
+}  // namespace

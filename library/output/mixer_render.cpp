@@ -1,0 +1,211 @@
+// Rendering: the tick loop, chunked mixing of the voices and conversion to PCM with the echo stage.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "output/channel_mixer.h"
+#include "output/mix_routines.h"
+
+namespace {
+
+constexpr uint32_t kDefaultTempo = 125;  // tick length while no client says otherwise
+
+int64_t FloorMod(int64_t value, int64_t modulus) {
+  int64_t m = value % modulus;
+  return m < 0 ? m + modulus : m;
+}
+
+}  // namespace
+
+uint32_t ChannelMixer::TickFrames(uint32_t outputRate, uint32_t tempo) {
+  uint64_t frames = uint64_t{outputRate} * 125 / (uint64_t{tempo} * 50);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(frames, 1, UINT32_MAX));
+}
+
+uint32_t ChannelMixer::Render(uint8_t* buffer, uint32_t byteOffset, uint32_t byteCount) {
+  uint32_t frameBytes;
+  {
+    std::lock_guard guard(lock_);
+    frameBytes = (outBits == 16 ? 2u : 1u) * (outStereo ? 2u : 1u);
+  }
+  const uint32_t frames = byteCount / frameBytes;
+  uint8_t* out = buffer + byteOffset;
+  uint32_t left = frames;
+  while (left > 0) {
+    if (tickLeft == 0) StartTick();
+    const uint32_t n = std::min(tickLeft, left);
+    {
+      std::lock_guard guard(lock_);
+      RenderFrames(out, n);
+    }
+    tickLeft -= n;
+    out += size_t{n} * frameBytes;
+    left -= n;
+  }
+  return frames * frameBytes;
+}
+
+void ChannelMixer::StartTick() {
+  cBasePlayer* client;
+  {
+    std::lock_guard guard(lock_);
+    client = clients[0];
+  }
+  uint32_t tempo = 0;
+  if (client != nullptr) {
+    client->Tick();  // without the lock: the client calls the voice operations
+    tempo = client->tempo;
+  }
+  std::lock_guard guard(lock_);
+  if (tempo != 0 || tickFrames == 0)
+    tickFrames = TickFrames(rate, tempo != 0 ? tempo : kDefaultTempo);
+  tickLeft = tickFrames;
+  matrix = ComputeMatrix(separation, balance, masterVolume);
+  for (int i = 0; i < kVoices; ++i) {
+    MIXVOICE& v = voices[i];
+    if (v.restart) {
+      v.position = v.startPos << kFractionBits;
+      v.active = 1;
+      v.restart = 0;
+    }
+    if (v.frequency == 0) v.active = 0;
+    if (v.active) {
+      uint32_t magnitude = rate != 0 ? (v.frequency << kFractionBits) / rate : 0;
+      magnitude = std::min<uint32_t>(magnitude, INT32_MAX);
+      v.step = (v.flags & VF_BACKWARDS) ? -static_cast<int32_t>(magnitude)
+                                        : static_cast<int32_t>(magnitude);
+      ComputeVoiceGains(v, matrix, outStereo, ampFactor);
+    }
+    SyncSounding(i);
+  }
+}
+
+void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
+  const uint32_t channels = outStereo ? 2 : 1;
+  while (frames > 0) {
+    const uint32_t m = std::min(chunkFrames, frames);
+    const uint32_t entries = m * channels;
+    std::fill(accum, accum + entries, 0);
+    for (MIXVOICE& v : voices) {
+      if (!v.active || v.step == 0) continue;
+      SetContext(v);
+      MixVoice(v, accum, m);
+    }
+    if (outBits == 16) {
+      int16_t pcm[kAccumEntries];
+      for (uint32_t k = 0; k < entries; ++k)
+        pcm[k] = static_cast<int16_t>(std::clamp(accum[k] >> shift, -32768, 32767));
+      if (outStereo && echo.Active()) echo.Process(pcm, m);
+      std::memcpy(out, pcm, entries * sizeof(int16_t));
+      out += entries * sizeof(int16_t);
+    } else {
+      for (uint32_t k = 0; k < entries; ++k)
+        out[k] = static_cast<uint8_t>(std::clamp(accum[k] >> shift, -128, 127) + 128);
+      out += entries;
+    }
+    frames -= m;
+  }
+}
+
+void ChannelMixer::SetContext(const MIXVOICE& v) {
+  cur = &v;
+  const uint32_t stored = (v.sample >= 1 && v.sample < kSampleSlots) ? sampleLength[v.sample] : 0;
+  // Copies first: the record is packed, its fields do not bind to references.
+  const uint32_t voiceLength = v.length, voiceLoopStart = v.loopStart, voiceLoopEnd = v.loopEnd;
+  const uint32_t length = std::min({voiceLength, stored, kMaxFrames});
+  const uint32_t end = std::min(voiceLoopEnd, length);
+  const uint32_t start = std::min(voiceLoopStart, end);
+  endLimit = static_cast<int32_t>(length << kFractionBits) - 1;
+  loopStartPos = static_cast<int32_t>(start << kFractionBits);
+  loopEndLimit = static_cast<int32_t>(end << kFractionBits) - 1;
+}
+
+// Mixes frames of voice into acc. Each run starts from a position inside the frames the voice may
+// read and ends before it would leave them, so no read falls outside the sample's stored frames,
+// whatever the positions, steps and loop points.
+void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
+  const int index = VoiceIndex(voice);
+  const MixRoutineEntry& routineEntry = kMixRoutines[routine];
+  const int16_t handle = voice.sample;
+  const void* data = (handle >= 1 && handle < kSampleSlots) ? samples[handle] : nullptr;
+  if (data == nullptr || sampleWide[handle] != routineEntry.wideFrames || endLimit < 0) {
+    StopVoice(index);
+    return;
+  }
+  const bool loop = (voice.flags & VF_LOOP) && loopEndLimit >= loopStartPos;
+  const bool pingpong = voice.flags & VF_PINGPONG;
+  const int64_t end = endLimit, lsp = loopStartPos, lel = loopEndLimit;
+  const int64_t loopSpan = lel - lsp + 1;
+  const uint32_t channels = routineEntry.stereo ? 2 : 1;
+
+  while (frames > 0) {
+    int64_t pos = static_cast<int32_t>(voice.position);
+    int64_t step = voice.step;
+    bool backwards = voice.flags & VF_BACKWARDS;
+    if (backwards != (step < 0)) step = -step;  // the direction flag rules
+
+    // Loop handling on entry: one wrap or reflection.
+    if (backwards) {
+      if (loop) {
+        if (pos < lsp) {
+          if (pingpong) {
+            pos = lsp + (lsp - pos);
+            backwards = false;
+            step = -step;
+          } else {
+            pos = lel - (lsp - pos);
+          }
+        }
+      } else if (pos < 0) {
+        StopVoice(index);
+        return;
+      }
+    } else {
+      if (loop) {
+        if (pos > lel) {
+          if (pingpong) {
+            pos = lel - (pos - lel);
+            backwards = true;
+            step = -step;
+          } else {
+            pos = lsp + (pos - lel);
+          }
+        }
+      } else if (pos > end) {
+        StopVoice(index);
+        return;
+      }
+    }
+
+    // A step longer than the loop can leave the position outside after one wrap: fold it back in.
+    // Outside a loop such a position has left the sample.
+    const int64_t target = backwards ? (loop ? lsp : 0) : (loop ? lel : end);
+    const int64_t low = backwards ? target : 0;
+    const int64_t high = backwards ? end : target;
+    if (pos < low || pos > high) {
+      if (!loop) {
+        StopVoice(index);
+        return;
+      }
+      pos = lsp + FloorMod(pos - lsp, loopSpan);
+    }
+
+    int64_t count = (target - pos) / step + 1;
+    if (count <= 0) {
+      StopVoice(index);
+      return;
+    }
+    count = std::min<int64_t>(count, frames);
+    curMulLeft = voice.mulLeft;
+    curMulRight = voice.mulRight;
+    if (curMulLeft != 0 || curMulRight != 0)
+      routineEntry.mix(data, static_cast<uint32_t>(pos), static_cast<int32_t>(step), acc,
+                       static_cast<uint32_t>(count), curMulLeft, curMulRight);
+    pos += step * count;
+    voice.position = static_cast<uint32_t>(pos);
+    voice.step = static_cast<int32_t>(step);
+    voice.flags = backwards ? (voice.flags | VF_BACKWARDS) : (voice.flags & ~VF_BACKWARDS);
+    frames -= static_cast<uint32_t>(count);
+    acc += static_cast<size_t>(count) * channels;
+  }
+}

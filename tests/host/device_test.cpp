@@ -1,0 +1,177 @@
+// A host drives the wave-output device through qx.h alone: its own tick client starts a voice and
+// the frames written to a WAV file are exactly what the mixer's arithmetic gives.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qx.h"
+
+namespace {
+
+// A cBasePlayer of the host's own: its tick sets up voice 0 once and counts.
+class HostClient final : public cBasePlayer {
+ public:
+  HostClient(cBasePCMDev* device, int16_t sample, uint32_t length, uint8_t pan)
+      : device_(device), sample_(sample), length_(length), pan_(pan) {
+    tempo = 125;
+  }
+  int Load(const char*, const void*, uint32_t) override { return 0; }
+  void Unload() override {}
+  void Play() override {}
+  void Pause(int) override {}
+  void Stop() override {}
+  void SetSeparation(int32_t) override {}
+  void SetBalance(int32_t) override {}
+  void SetVolume(int32_t) override {}
+  void NextOrder() override {}
+  void PrevOrder() override {}
+  void GetProgress(uint32_t*) override {}
+  void Reserved11() override {}
+  void GetPosition(uint32_t*, uint32_t*) override {}
+  void SetOrder(int32_t) override {}
+  void GetTime(uint32_t*, uint32_t*, uint32_t*) override {}
+  void Reserved15() override {}
+  void GetTotalTime(uint32_t*) override {}
+  void Delete() override {}
+  void SetOptions(uint32_t, uint32_t) override {}
+  uint16_t GetActiveVoices() override { return 0; }
+  void Tick() override {
+    if (ticks.load() == 0) {
+      device_->SetVoiceVolume(0, 255);
+      device_->SetVoicePan(0, pan_);
+      device_->SetVoiceFrequency(0, 44100);
+      device_->StartVoice(0, sample_, 0, length_, 0, 0, 0);
+    }
+    ticks.fetch_add(1);
+  }
+
+  std::atomic<int> ticks{0};
+
+ private:
+  cBasePCMDev* device_;
+  int16_t sample_;
+  uint32_t length_;
+  uint8_t pan_;
+};
+
+struct Wav {
+  uint16_t channels = 0, bits = 0;
+  uint32_t rate = 0, dataBytes = 0;
+  std::vector<int16_t> samples;
+};
+
+uint32_t U32(const unsigned char* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+Wav ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
+  Wav w;
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 8, "WAVE", 4))
+    return w;
+  w.channels = static_cast<uint16_t>(b[22] | b[23] << 8);
+  w.rate = U32(&b[24]);
+  w.bits = static_cast<uint16_t>(b[34] | b[35] << 8);
+  w.dataBytes = U32(&b[40]);
+  if (U32(&b[4]) != 36 + w.dataBytes || b.size() != 44 + w.dataBytes) return Wav{};
+  w.samples.resize(w.dataBytes / 2);
+  std::memcpy(w.samples.data(), &b[44], w.samples.size() * 2);
+  return w;
+}
+
+std::string ScratchPath(const std::string& name) {
+  std::string dir = QX_TEST_TMP;
+  std::string cmd = "mkdir -p '" + dir + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return dir + "/" + name;
+}
+
+constexpr uint64_t kMs50Count4 = (50ull << 28) | (4ull << 40);
+constexpr uint64_t k44100 = 44100, kMono = 0x40000, kStereo = 0x80000, k16Bit = 0x200000;
+constexpr uint64_t kInterp = 0x400000, kThread = 0x800000, kCallback = 0x1000000;
+constexpr uint64_t kQuality = 0x2000000;
+
+struct Case {
+  const char* name;
+  uint64_t options;
+  uint8_t pan;
+  int16_t left, right;  // expected while the voice sounds (right ignored for mono)
+};
+
+class DeviceThroughQx : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
+  const Case& c = GetParam();
+  const std::string path = ScratchPath(std::string("host_device_") + c.name + ".wav");
+  const char* before = std::getenv("QX_AUDIO");
+  const std::string previous = before != nullptr ? before : "";
+  setenv("QX_AUDIO", ("wav:" + path).c_str(), 1);
+  cQXEngine* engine = qxCreateEngine();
+  ASSERT_NE(engine, nullptr);
+  cBasePCMDev* device = engine->devices[1];
+  ASSERT_NE(device, nullptr);
+
+  device->Configure(c.options, nullptr);
+  ASSERT_EQ(device->Open(), 0);
+  constexpr uint32_t kLength = 2000;
+  std::vector<int16_t> fullScale(kLength + 64, 32767);
+  int16_t handle = device->LoadSample(fullScale.data(), kLength, 0, 0, 0x03);
+  ASSERT_GT(handle, 0);
+  HostClient client(device, handle, kLength, c.pan);
+  ASSERT_EQ(device->AddTickClient(&client), 0);
+  device->Start();
+  // Twenty ticks of 882 frames (400 ms) written to the file: far past the sample's end.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (device->GetPosition() < 400 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  device->Stop();
+  device->RemoveTickClient(&client);
+  device->FreeSample(handle);
+  device->Close();
+  engine->Destroy();
+  if (before != nullptr)
+    setenv("QX_AUDIO", previous.c_str(), 1);
+  else
+    unsetenv("QX_AUDIO");
+  ASSERT_GE(client.ticks.load(), 20);
+
+  Wav wav = ReadWav(path);
+  const uint16_t channels = (c.options & kStereo) ? 2 : 1;
+  ASSERT_EQ(wav.channels, channels);
+  EXPECT_EQ(wav.rate, 44100u);
+  EXPECT_EQ(wav.bits, 16);
+  ASSERT_GE(wav.samples.size(), size_t{20 * 882} * channels);
+  for (uint32_t f = 0; f < 20 * 882; ++f) {
+    const int16_t left = f < kLength ? c.left : 0;
+    const int16_t right = f < kLength ? c.right : 0;
+    ASSERT_EQ(wav.samples[f * channels], left) << "frame " << f;
+    if (channels == 2) {
+      ASSERT_EQ(wav.samples[f * 2 + 1], right) << "frame " << f;
+    }
+  }
+}
+
+// Mono: volume 255 through LL 32 saturates the gain at 64; 32767 x 1024 >> 12 = 8191.
+// Stereo at pan 128: gains 63 and 64, so 32767 x 1008 >> 12 = 8063 left and 8191 right.
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DeviceThroughQx,
+    ::testing::Values(
+        Case{"mono", k44100 | kMono | k16Bit | kInterp | kCallback | kQuality | kMs50Count4, 128,
+             8191, 0},
+        Case{"stereo", k44100 | kStereo | k16Bit | kInterp | kCallback | kQuality | kMs50Count4,
+             128, 8063, 8191},
+        Case{"stereo_thread", k44100 | kStereo | k16Bit | kThread | kQuality | kMs50Count4, 128,
+             8063, 8191}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

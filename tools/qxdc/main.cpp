@@ -1,0 +1,150 @@
+// qxdc: compiles a design source into a design file, or lists what a design file holds.
+//
+//   qxdc [--force] SOURCE.qxd   compile; the design file is named by the source's Filename
+//   qxdc list FILE.des          show the header comment and the members
+//
+// Exit status: 0 success, 1 failure (with the compiler's or the archive's message), 2 usage.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "design/design_compiler.h"
+#include "design/dwt.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: qxdc [--force] SOURCE.qxd\n"
+    "       qxdc list FILE.des\n"
+    "\n"
+    "Compiles a Zelko design source into a design file (.des). The output is named after the\n"
+    "source's Filename (plus .des), relative to the source's folder; so are the pictures.\n"
+    "An existing design file is replaced only after a yes on the terminal, or with --force.\n"
+    "\n"
+    "  -f, --force   replace an existing design file without asking\n"
+    "  list FILE     print the header comment of a design file and its members with their sizes\n"
+    "  -h, --help    show this text\n";
+
+int UsageError(const char* problem) {
+  std::fprintf(stderr, "qxdc: %s\n%s", problem, kUsage);
+  return 2;
+}
+
+// Prints the status lines as they come; the last one goes to standard error when it is a failure.
+class TerminalView : public DesignCompilerView {
+ public:
+  explicit TerminalView(bool force) : force_(force) {}
+
+  void ShowStatus(const std::string& line) override {
+    if (!pending_.empty()) std::printf("%s\n", pending_.c_str());
+    pending_ = line;
+  }
+  void ShowField(CompilerField field, const std::string& text) override {
+    if (field == CompilerField::kScheme) {
+      ShowStatus("Scheme: " + text);
+      scheme_ = text;
+    }
+  }
+  bool ConfirmOverwrite(const std::string& path) override {
+    if (force_) return true;
+    if (!isatty(STDIN_FILENO)) {
+      std::fprintf(stderr, "qxdc: %s exists (use --force to replace it)\n", path.c_str());
+      return false;
+    }
+    ShowStatus(pending_);  // the lines so far stand above the question
+    pending_.clear();
+    std::printf("%s (%s) [y/N] ", kOverwriteQuestion, path.c_str());
+    std::fflush(stdout);
+    std::string answer;
+    std::getline(std::cin, answer);
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+  }
+
+  void Finish(const DesignCompileResult& result) {
+    if (result.ok) {
+      std::printf("%s\n%s: %d objects, %d buttons, %d schemes\n", pending_.c_str(),
+                  result.outputPath.c_str(), result.objects, result.buttons, result.schemes);
+    } else {
+      std::fflush(stdout);
+      std::string where = scheme_.empty() ? "" : " (scheme " + scheme_ + ")";
+      std::fprintf(stderr, "qxdc: %s%s\n", pending_.c_str(), where.c_str());
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  bool force_;
+  std::string pending_;
+  std::string scheme_;
+};
+
+int Compile(const std::string& source, bool force) {
+  TerminalView view(force);
+  DesignCompileResult result = CompileDesign(source, view);
+  view.Finish(result);
+  if (result.ok) return 0;
+  // A design file left half-built would pass for a design; it goes.
+  if (result.outputCreated) {
+    std::error_code ec;
+    std::filesystem::remove(result.outputPath, ec);
+  }
+  return 1;
+}
+
+int List(const std::string& path) {
+  DWTLIB* lib = dwtOpen(path.c_str(), 0);
+  if (lib == nullptr) {
+    std::fprintf(stderr, "qxdc: %s: %s\n", path.c_str(), dwtErrorMessage(dwtGetLastError()));
+    return 1;
+  }
+  std::string comment = dwtGetComment(lib);
+  std::string text;
+  for (char c : comment)
+    if (c != '\r') text += c;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  std::printf("%s\n%u members:\n", text.c_str(), lib->count());
+  uint64_t total = 0;
+  for (const DWTENTRY& entry : lib->entries) {
+    std::printf("  %-20s %10u\n", dwtEntryName(entry).c_str(), entry.size);
+    total += entry.size;
+  }
+  std::printf("  %-20s %10llu\n", "(total)", static_cast<unsigned long long>(total));
+  dwtClose(lib);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return UsageError("no design source given");
+  for (const std::string& arg : args)
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  if (args[0] == "list") {
+    if (args.size() != 2) return UsageError("list takes one design file");
+    return List(args[1]);
+  }
+  bool force = false;
+  std::string source;
+  for (const std::string& arg : args) {
+    if (arg == "-f" || arg == "--force") {
+      force = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError(("unknown option " + arg).c_str());
+    } else if (!source.empty()) {
+      return UsageError("one design source at a time");
+    } else {
+      source = arg;
+    }
+  }
+  if (source.empty()) return UsageError("no design source given");
+  return Compile(source, force);
+}
