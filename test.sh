@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests: a Release build, then the library's tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing Debian packages first.
+# Builds everything and runs all tests: a Release build, then the tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer. Installs missing
+# Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -16,5 +17,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON -DQX
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== ThreadSanitizer build: host operations against the audio thread"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TSAN=ON -DQX_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target qx_stress_tests qx_output_tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+build-tsan/bin/qx_stress_tests
+build-tsan/bin/qx_output_tests --gtest_filter='-*MixerProperty*'  # the property test is one thread
+unset TSAN_OPTIONS
 
 echo "All tests passed."

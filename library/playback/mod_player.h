@@ -1,12 +1,18 @@
-// The module player behind cPlrMod.
+// The module player behind cPlrMod: one module, its loaders, the sequencer state and the song's
+// timing maps, bound to one output device.
 #pragma once
+
+#include <atomic>
+#include <mutex>
 
 #include "loaders/loader_table.h"
 #include "model/moddata.h"
+#include "playback/play_state.h"
+#include "playback/song_scan.h"
 #include "qx.h"
 
 class ModPlayer final : public cPlrMod {
-public:
+ public:
   ModPlayer(cQXEngine* engine, int slot, cBasePCMDev* device);
 
   int Load(const char* fileName, const void* memory, uint32_t size) override;
@@ -34,9 +40,21 @@ public:
   void Info(MODINFO* info);
 
   const MODDATA& Module() const { return module_; }
+  // For tests: the sequencer and channel state, and the song's timeline.
+  const PlayState& State() const { return state_; }
+  const SongTimeline& Timeline() const { return timeline_; }
+  const PlayOptions& Options() const { return state_.options; }
+  int64_t LoopAdjust() const { return loopAdjust_; }
+  MODDATA& MutableModule() { return module_; }
 
-private:
-  ~ModPlayer() = default;
+ private:
+  ~ModPlayer();
+
+  // Song time played: the device's clock against the timing base, continued across a wrap of the
+  // song, at most the song's length.
+  uint32_t ElapsedMs();
+  int LoadModule(const char* fileName, const void* memory, uint32_t size);
+  bool Loaded() const { return loader_ != nullptr; }
 
   cQXEngine* engine_;  // whose player table holds this player in entry slot_
   int slot_;
@@ -44,4 +62,12 @@ private:
   MODDATA module_{};
   LoaderTable loaders_;
   ModLoader* loader_ = nullptr;  // the loader that accepted the current module
+  PlayState state_;
+  std::mutex lock_;                // Tick, NextOrder, PrevOrder (and the sound-effect start)
+  std::atomic<bool> busy_{false};  // SetOrder rebuilds the state: ticks and time queries wait
+  bool playing_ = false;           // between Play and Stop
+  SongTimeline timeline_;
+  std::atomic<int64_t> timeBase_{0};    // subtracted from the device clock
+  std::atomic<int64_t> loopAdjust_{0};  // song time to take off after a wrap; -1: ended, no repeat
+  MODINFO moduleInfo_{};                // the record last filled by Info
 };

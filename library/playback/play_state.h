@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "model/moddata.h"
@@ -11,6 +12,19 @@
 #include "qx.h"
 
 constexpr int kVoices = 64;
+// Rows remembered as played per order; rows beyond count as played once their order was.
+constexpr int kTrackedRows = 256;
+
+// One pattern-loop value per channel, as the trackers keep them: loops of two channels never undo
+// each other's count. Assigning 0 clears every channel.
+struct ChannelLoops {
+  std::array<uint16_t, kMaxChannels> value{};
+  ChannelLoops& operator=(int v) {
+    value.fill(static_cast<uint16_t>(v));
+    return *this;
+  }
+  uint16_t& operator[](int channel) { return value[channel]; }
+};
 
 struct SequencerState {
   uint16_t tick;             // tick within the row; 0xFFFF: next Tick runs tick 0 without advancing
@@ -23,12 +37,14 @@ struct SequencerState {
   uint16_t orderStep;        // 0 none, 2 enter the current order at breakRow, 3 next order at breakRow
   uint8_t pendingDelay;      // pattern delay: requested repetitions + 1
   uint8_t delayCount;        // running count
-  uint16_t loopStartRow;
-  uint16_t loopCount;
+  ChannelLoops loopStartRow;  // pattern loop, per channel: the row the loop goes back to
+  ChannelLoops loopCount;     // and the passes it has left
   int16_t pendingRow;        // row to continue from after the current row (-1 none)
+  int16_t jumpOrder;         // target of a position jump in this row, taken at the next row advance
   int32_t startCountdown;    // ticks to skip before playback starts; -1 = finished
   bool visited[kMaxOrders];  // order positions entered since the start or the last wrap
-  bool songEnd;              // a position jump went to a visited order
+  std::bitset<kMaxOrders * kTrackedRows> playedRows;  // rows played since then, per order
+  bool songEnd;              // a position jump went to a position already played
   int16_t globalVolume;      // 0..128
   uint8_t masterVolume;      // 128
 };

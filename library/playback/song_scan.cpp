@@ -1,0 +1,178 @@
+#include "playback/song_scan.h"
+
+#include <algorithm>
+#include <span>
+
+#include "engine/debug.h"
+#include "model/track.h"
+#include "playback/sequencer.h"
+
+namespace {
+
+constexpr double kUnitsPerMs = 100.0;  // song time runs in units of 10 microseconds
+constexpr double kUnitsPerMapEntry = 10000.0;
+constexpr uint32_t kUnitsPerTickAtTempo1 = 250000;  // one tick lasts 2.5 / tempo seconds
+constexpr int kTrailingEntries = 20;
+
+struct TimingCommand {
+  uint16_t row;
+  uint8_t channel;
+  uint8_t code;
+  uint8_t param;
+};
+
+bool IsTimingCommand(uint8_t code, uint8_t param) {
+  switch (code) {
+    case CMD_JUMP:
+    case CMD_BREAK:
+    case CMD_SPEED_TEMPO:
+    case CMD_SPEED:
+    case CMD_TEMPO:
+    case CMD_SPECIAL:
+      return true;  // every one: each keeps the channel's parameter memory
+    case CMD_EXTENDED:
+      return param >> 4 == 0x6 || param >> 4 == 0xE;
+    default:
+      return false;
+  }
+}
+
+// The timing commands of one pattern, row by row in the order playback meets them (channel by
+// channel, then as stored). Decoded once per pattern entry, so that a scan through long loops costs
+// nothing per row beyond its own timing commands.
+class PatternTiming {
+ public:
+  void Build(const MODDATA& m, uint8_t p) {
+    pattern_ = p;
+    commands_.clear();
+    const uint16_t rows = p < m.numPatterns && m.patternRows ? m.patternRows[p] : 0;
+    for (int c = 0; c < m.numChannels && m.patternTracks != nullptr && m.tracks != nullptr; ++c) {
+      const uint16_t k = m.patternTracks[p * m.numChannels + c];
+      if (k >= m.numTracks || m.tracks[k] == nullptr) continue;
+      uint32_t first = 0;  // first row of the record
+      for (const uint8_t* record = m.tracks[k]; *record != 0 && first < rows;
+           record += *record & 31) {
+        const uint32_t covered = (*record >> 5) + 1u;
+        RowCursor cursor = RowBegin(record);
+        for (uint8_t code; (code = cursor.Next()) != 0;) {
+          const int params = CommandParams(code);
+          const uint8_t param = params > 0 ? cursor.Next() : 0;
+          for (int extra = params - 1; extra > 0; --extra) cursor.Next();
+          if (!IsTimingCommand(code, param)) continue;
+          for (uint32_t r = first; r < first + covered && r < rows; ++r)
+            commands_.push_back({static_cast<uint16_t>(r), static_cast<uint8_t>(c), code, param});
+        }
+        first += covered;
+      }
+    }
+    std::stable_sort(commands_.begin(), commands_.end(),
+                     [](const TimingCommand& a, const TimingCommand& b) { return a.row < b.row; });
+  }
+
+  int Pattern() const { return pattern_; }
+
+  std::span<const TimingCommand> Row(int row) const {
+    auto begin = std::lower_bound(commands_.begin(), commands_.end(), row,
+                                  [](const TimingCommand& t, int r) { return t.row < r; });
+    auto end = begin;
+    while (end != commands_.end() && end->row == row) ++end;
+    return {begin, end};
+  }
+
+ private:
+  int pattern_ = -1;
+  std::vector<TimingCommand> commands_;
+};
+
+// The timing handlers as playback's command table reaches them.
+void Apply(PlayState& s, const TimingCommand& t, std::array<uint8_t, kMaxChannels>& specialMem) {
+  uint8_t param = t.param;
+  switch (t.code) {
+    case CMD_SPEED:
+      CmdSpeed(s, param);
+      break;
+    case CMD_TEMPO:
+      CmdTempo(s, param);
+      break;
+    case CMD_SPEED_TEMPO:
+      CmdSpeedTempo(s, param);
+      break;
+    case CMD_BREAK:
+      CmdBreak(s, param);
+      break;
+    case CMD_JUMP:
+      CmdJump(s, param);
+      break;
+    case CMD_EXTENDED:
+      if (param >> 4 == 0x6) PatternLoop(s, param & 0x0F);
+      if (param >> 4 == 0xE) PatternDelay(s, param & 0x0F);
+      break;
+    case CMD_SPECIAL:
+      if (param != 0)
+        specialMem[t.channel] = param;
+      else
+        param = specialMem[t.channel];
+      if (param >> 4 == 0xB) PatternLoop(s, param & 0x0F);
+      if (param >> 4 == 0x6 || param >> 4 == 0xE) PatternDelay(s, param & 0x0F);
+      break;
+    default:
+      break;
+  }
+}
+
+void MapPosition(SongTimeline& out, const SequencerState& q) {
+  out.orderAtTime.push_back(static_cast<uint8_t>(q.order));
+  out.rowAtTime.push_back(static_cast<uint8_t>(q.row));
+}
+
+}  // namespace
+
+SongTimeline ScanSong(PlayState& s) {
+  SongTimeline out;
+  out.orderAtTime.reserve(1200);
+  out.rowAtTime.reserve(1200);
+  const MODDATA& m = *s.module;
+  SequencerState& q = s.seq;
+  PatternTiming timing;
+  std::array<uint8_t, kMaxChannels> specialMem{};
+  std::array<bool, kMaxOrders> entered{};
+  const double ceiling = double{kScanCeilingMs} * kUnitsPerMs;
+
+  double t = 0;
+  for (;;) {
+    ++q.tick;
+    if (q.tick >= q.speed) {
+      const Advance step = AdvanceRow(s, false);
+      if (step == Advance::Ended) break;
+      if (step == Advance::NewOrder && !entered[q.order]) {
+        entered[q.order] = true;
+        out.orderStartMs[q.order] = static_cast<uint32_t>(t / kUnitsPerMs);
+      }
+    }
+    // The timing commands act on a row's first tick (speed, tempo, break, jump, delay) and on its
+    // last (loop); running them on exactly those ticks keeps the scan in step with playback.
+    if ((q.tick == 0 || q.tick == q.speed - 1) && q.order < m.numOrders && q.row >= 0) {
+      if (timing.Pattern() != m.orders[q.order]) timing.Build(m, m.orders[q.order]);
+      for (const TimingCommand& command : timing.Row(q.row)) {
+        s.current = s.ChannelRecord(command.channel);  // whose pattern loop it is
+        Apply(s, command, specialMem);
+      }
+    }
+    if (q.pendingRow != -1) {
+      q.row = static_cast<int16_t>(q.pendingRow - 1);
+      q.pendingRow = -1;
+    }
+    while (t >= out.orderAtTime.size() * kUnitsPerMapEntry) MapPosition(out, q);
+    t += kUnitsPerTickAtTempo1 / q.tempo;
+    if (t >= ceiling) {
+      out.capped = true;
+      DebugTrace("song-length scan stopped at %u ms", kScanCeilingMs);
+      break;
+    }
+  }
+  out.songLengthMs = static_cast<uint32_t>(t / kUnitsPerMs);
+  while (out.orderAtTime.size() * kUnitsPerMapEntry <= t) MapPosition(out, q);
+  for (int i = 0; i < kTrailingEntries; ++i) MapPosition(out, q);
+  DebugTrace("B");
+  return out;
+}

@@ -1,0 +1,52 @@
+#include "host.h"
+
+#include <cstdio>
+
+#include "error_messages.h"
+
+uint64_t OutputFormat::OptionWord() const {
+  uint64_t word = kDefaultDeviceOptions & ~uint64_t{0x3FFFF};
+  word |= rate & 0x3FFFF;
+  if (mono) word = (word & ~uint64_t{0x80000}) | 0x40000;
+  if (eightBit) word = (word & ~uint64_t{0x200000}) | 0x100000;
+  if (!interpolation) word &= ~uint64_t{0x400000};
+  if (!quality) word &= ~uint64_t{0x2000000};
+  return word;
+}
+
+int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options, Module& out) {
+  out = Module{};
+  cBasePlayer* player = engine.CreatePlayer(0, kWaveDevice, static_cast<int64_t>(options), nullptr);
+  if (player == nullptr) return QX_ERR_NO_MEMORY;
+  if (int r = player->Load(path.c_str(), nullptr, 0); r != 0) {
+    player->Delete();
+    return r;
+  }
+  out.player = player;
+  static_cast<cPlrMod*>(player)->GetInfo(&out.info);  // every player the engine makes is a cPlrMod
+  player->GetTotalTime(&out.totalMs);
+  return 0;
+}
+
+void CloseModule(Module& module) {
+  if (module.player == nullptr) return;
+  module.player->Unload();
+  module.player->Delete();
+  module.player = nullptr;
+}
+
+std::string MessageText(int code) {
+  std::string text(ErrorMessage(code));
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+std::string FormatTime(uint32_t ms) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%u:%02u.%03u", ms / 60000, ms / 1000 % 60, ms % 1000);
+  return buffer;
+}
+
+void ReportLoadFailure(const std::string& path, int code) {
+  std::fprintf(stderr, "qxplay: %s: %s\n", path.c_str(), MessageText(code).c_str());
+}

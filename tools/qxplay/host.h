@@ -1,0 +1,41 @@
+// What qxplay's commands share: the engine, loading a module into a player, message texts, times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "qx.h"
+
+// The player program's defaults for the wave-output device: 44100 Hz, stereo, 16-bit,
+// interpolation, callback, 16-bit sample store, 200 ms, 6 buffers.
+constexpr uint64_t kDefaultDeviceOptions = 0x0000060C8368AC44ull;
+constexpr uint32_t kWaveDevice = 1;
+
+struct OutputFormat {
+  uint32_t rate = 44100;
+  bool mono = false;
+  bool eightBit = false;
+  bool interpolation = true;
+  bool quality = true;  // 16-bit sample store
+  uint64_t OptionWord() const;
+};
+
+// One module in a player of its own.
+struct Module {
+  cBasePlayer* player = nullptr;
+  MODINFO info{};
+  uint32_t totalMs = 0;
+};
+
+// Creates a player bound to the wave device and loads the file. Returns 0, or the engine's error
+// code with no player left behind.
+int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options, Module& out);
+// Stops nothing: unloads and deletes the player.
+void CloseModule(Module& module);
+
+// The player program's text for an engine error code, without trailing line feeds.
+std::string MessageText(int code);
+// "m:ss.mmm"
+std::string FormatTime(uint32_t ms);
+// Prints "qxplay: FILE: MESSAGE" on standard error.
+void ReportLoadFailure(const std::string& path, int code);

@@ -1,0 +1,61 @@
+// qxplay: plays, renders and describes tracker modules through the QX library.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: qxplay COMMAND [OPTIONS] FILE...\n"
+    "\n"
+    "Commands:\n"
+    "  info [--json] FILE...   format, loader, tracker, title, counts, duration and song message "
+    "of\n"
+    "                          each file; with --json one JSON object per line with the keys "
+    "file,\n"
+    "                          format, loader, tracker, title, channels, orders, patterns,\n"
+    "                          instruments, samples, duration_ms, message (a file that fails "
+    "gives\n"
+    "                          file, error and message)\n"
+    "  render FILE -o OUT.wav  renders one pass of the song, from its first frame to its end, "
+    "into\n"
+    "                          a WAVE file\n"
+    "      --rate HZ           output rate (4000..65535, default 44100)\n"
+    "      --mono              one channel instead of two\n"
+    "      --8bit              8-bit instead of 16-bit output\n"
+    "      --no-interpolation  no linear interpolation between sample frames\n"
+    "      --low-quality       store samples as 8-bit\n"
+    "      --seconds S         only the first S seconds\n"
+    "  play [--repeat] FILE... plays in real time, one file after the other, with a live display;\n"
+    "                          --repeat plays each song again and again\n"
+    "      keys: space pause/resume, n next order, p previous order, q quit\n"
+    "\n"
+    "  --help                  this text\n"
+    "\n"
+    "Output goes through the QX_AUDIO backend: alsa (default), alsa:DEVICE, wav:PATH or null.\n"
+    "Exit status: 0 success, 1 a file could not be loaded, 2 usage error.\n";
+
+}  // namespace
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "qxplay: %s\nTry 'qxplay --help'.\n", message.c_str());
+  return 2;
+}
+
+int main(int argc, char** argv) {
+  Args args(argv + 1, argv + argc);
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  }
+  if (args.empty()) return UsageError("no command given");
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "info") return RunInfo(args);
+  if (command == "render") return RunRender(args);
+  if (command == "play") return RunPlay(args);
+  return UsageError("unknown command '" + command + "'");
+}

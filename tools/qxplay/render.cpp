@@ -1,0 +1,161 @@
+// qxplay render: one pass of the song through the real device path into a WAVE file.
+//
+// The device writes through its wav backend as fast as the machine allows and always runs ahead of
+// what it reports as played by its buffer ring; the song's two silent start ticks come first. The
+// file is cut afterwards to the song itself: from its first frame, for GetTotalTime.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "commands.h"
+#include "host.h"
+#include "wav_file.h"
+
+namespace {
+
+constexpr int kStartTicks = 2;  // the player's silent ticks before the first row
+
+struct RenderRequest {
+  std::string input, output;
+  OutputFormat format;
+  double seconds = -1;  // < 0: the whole song
+};
+
+bool ParseNumber(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == 0;
+}
+
+int Parse(const Args& args, RenderRequest& r) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    double number = 0;
+    if (a == "-o" || a == "--output") {
+      if (!value(r.output)) return UsageError(a + " needs a file name");
+    } else if (a == "--rate") {
+      if (!value(v) || !ParseNumber(v, number) || number < 4000 || number > 65535 ||
+          number != static_cast<uint32_t>(number))
+        return UsageError("--rate needs a whole number of Hz from 4000 to 65535");
+      r.format.rate = static_cast<uint32_t>(number);
+    } else if (a == "--seconds") {
+      if (!value(v) || !ParseNumber(v, number) || !(number > 0) || number > 86400)
+        return UsageError("--seconds needs a positive number");
+      r.seconds = number;
+    } else if (a == "--mono") {
+      r.format.mono = true;
+    } else if (a == "--8bit") {
+      r.format.eightBit = true;
+    } else if (a == "--no-interpolation") {
+      r.format.interpolation = false;
+    } else if (a == "--low-quality") {
+      r.format.quality = false;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return UsageError("unknown option '" + a + "' for render");
+    } else if (r.input.empty()) {
+      r.input = a;
+    } else {
+      return UsageError("render takes one FILE");
+    }
+  }
+  if (r.input.empty()) return UsageError("render needs a FILE");
+  if (r.output.empty()) return UsageError("render needs -o OUT.wav");
+  return 0;
+}
+
+void ShowProgress(uint64_t doneMs, uint64_t totalMs) {
+  constexpr int kWidth = 40;
+  const int filled =
+      totalMs ? static_cast<int>(std::min<uint64_t>(doneMs, totalMs) * kWidth / totalMs) : kWidth;
+  std::fprintf(stderr, "\r[%s%s] %3d%% ", std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, '.').c_str(), filled * 100 / kWidth);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int RunRender(const Args& args) {
+  RenderRequest request;
+  if (int r = Parse(args, request); r != 0) return r;
+  if (std::FILE* probe = std::fopen(request.output.c_str(), "wb"); probe != nullptr) {
+    std::fclose(probe);
+  } else {
+    ReportLoadFailure(request.output, QX_ERR_CREATE_FILE);
+    return 1;
+  }
+  setenv("QX_AUDIO", ("wav:" + request.output).c_str(), 1);
+
+  cQXEngine* engine = qxCreateEngine();
+  if (engine == nullptr) {
+    ReportLoadFailure(request.input, QX_ERR_NO_MEMORY);
+    return 1;
+  }
+  Module m;
+  if (int r = OpenModule(*engine, request.input, request.format.OptionWord(), m); r != 0) {
+    ReportLoadFailure(request.input, r);
+    engine->Destroy();
+    return 1;
+  }
+  cBasePCMDev* device = engine->devices[kWaveDevice];
+  const uint32_t rate = request.format.rate;
+  uint64_t songMs = m.totalMs;
+  if (request.seconds >= 0)
+    songMs = std::min<uint64_t>(songMs, static_cast<uint64_t>(request.seconds * 1000));
+
+  // The player's tempo field holds the song's first tempo until it plays: it times the start ticks.
+  const uint64_t tickFrames = uint64_t{rate} * 125 / (uint64_t{m.player->tempo} * 50);
+  const uint64_t leadFrames = kStartTicks * tickFrames;
+  const uint64_t songFrames = (songMs * rate + 500) / 1000;
+  // Played once the device reports this much: the lead, the song, and a millisecond for rounding.
+  const uint64_t neededMs = (leadFrames + songFrames) * 1000 / rate + 1;
+
+  m.player->SetOptions(3, 0);  // one pass: no repeat
+  m.player->Play();
+
+  const bool progress = isatty(STDERR_FILENO);
+  uint64_t last = 0;
+  auto lastChange = std::chrono::steady_clock::now();
+  bool stalled = false;
+  for (;;) {
+    const uint64_t at = device->GetPosition();
+    if (at >= neededMs) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (at != last) {
+      last = at;
+      lastChange = now;
+    } else if (now - lastChange > std::chrono::seconds(10)) {
+      stalled = true;  // the output stopped moving
+      break;
+    }
+    if (progress) ShowProgress(at, neededMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (progress) {
+    ShowProgress(neededMs, neededMs);
+    std::fputc('\n', stderr);
+  }
+  m.player->Stop();
+  CloseModule(m);
+  engine->Destroy();
+  if (stalled) {
+    std::fprintf(stderr, "qxplay: %s: the output device stopped before the end\n",
+                 request.input.c_str());
+    return 1;
+  }
+  std::string error;
+  if (!TrimWav(request.output, leadFrames, songFrames, error)) {
+    std::fprintf(stderr, "qxplay: %s: %s\n", request.output.c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
