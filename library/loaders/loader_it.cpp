@@ -439,6 +439,7 @@ class LoaderIT final : public ModLoader {
  private:
   int ReadOrders(bool* missing);
   void SetChannels();
+  int HighestChannelInPatterns();
   void ReadSample(uint16_t i);
   void BoundPackedSample(MODSAMPLE& smp);
   int ReadInstrument(uint16_t i);
@@ -509,7 +510,6 @@ int LoaderIT::Load() {
   ReadBytes(fileOrders_, header_.orderCount);
   ReadU32LEArray(offsets_, offsetCount);
 
-  SetChannels();
   bool missing = false;
   if (ReadOrders(&missing) != QX_OK) return QX_ERR_CORRUPT;
 
@@ -522,14 +522,6 @@ int LoaderIT::Load() {
     if (header_.flags & kOldEffects) itMode_ |= kModeOldEffects;
     if (!(header_.flags & kCompatiblePorta)) module->songFlags |= 0x100;
   }
-  for (int c = 0; c < module->numChannels; ++c) {
-    uint8_t pan = module->chanPan[c] & 0x7F;
-    if (pan == 100) module->chanFlags[c] |= 1;  // surround; chanPan keeps 100
-    module->chanPan[c] = pan == 100  ? 100
-                         : pan == 64 ? 255
-                                     : static_cast<uint8_t>(std::min(pan * 4, 255));
-  }
-
   if (!AllocInstruments() || !AllocSamples()) return QX_ERR_NO_MEMORY;
   for (uint16_t i = 0; i < module->numSamples; ++i) ReadSample(i);
   for (uint16_t i = 0; i < module->numSamples; ++i)
@@ -545,6 +537,7 @@ int LoaderIT::Load() {
     }
   }
 
+  SetChannels();
   if (missing) ++module->numPatterns;
   module->numTracks = static_cast<uint16_t>(module->numPatterns * module->numChannels);
   if (!AllocTrackTable() || !AllocPatternTables()) return QX_ERR_NO_MEMORY;
@@ -563,11 +556,52 @@ int LoaderIT::Load() {
   return QX_OK;
 }
 
-// Channels up to the highest enabled one (pan byte without bit 7) are the module's.
+// Channels up to the highest enabled one (pan byte without bit 7) are the module's, and so are
+// disabled channels up to the highest one the patterns use: a disabled channel's notes are not
+// heard (channel volume 0) but its commands act, breaks and tempo changes above all.
 void LoaderIT::SetChannels() {
-  module->numChannels = 0;
+  int highest = -1;
   for (int c = 0; c < kMaxChannels; ++c)
-    if (!(header_.channelPan[c] & 0x80)) module->numChannels = static_cast<uint8_t>(c + 1);
+    if (!(header_.channelPan[c] & 0x80)) highest = c;
+  highest = std::max(highest, HighestChannelInPatterns());
+  module->numChannels = static_cast<uint8_t>(highest + 1);
+  for (int c = 0; c < module->numChannels; ++c) {
+    uint8_t pan = header_.channelPan[c] & 0x7F;
+    if (pan == 100) module->chanFlags[c] |= 1;  // surround; chanPan keeps 100
+    module->chanPan[c] = pan == 100  ? 100
+                         : pan == 64 ? 255
+                                     : static_cast<uint8_t>(std::min(pan * 4, 255));
+    if (header_.channelPan[c] & 0x80) module->chanVol[c] = 0;
+  }
+}
+
+// Walks the packed patterns as the unpacking will (with its own mask memory) for the highest
+// channel that has an entry; -1 when none has.
+int LoaderIT::HighestChannelInPatterns() {
+  uint8_t masks[64] = {};
+  int highest = -1;
+  for (uint16_t p = 0; p < keptPatterns_; ++p) {
+    uint32_t offset = offsets_[header_.instrumentCount + header_.sampleCount + p];
+    if (offset == 0) continue;
+    ImageSeek(offset + 2, 0);
+    uint16_t rows = std::min(ReadU16LE(), kMaxRows);
+    ImageSeek(4, 1);
+    for (uint32_t row = 0; row < rows;) {
+      uint8_t b = ReadU8();
+      if (b == 0) {
+        ++row;
+        continue;
+      }
+      int channel = (b - 1) & 63;
+      if (b & 0x80) masks[channel] = ReadU8();
+      highest = std::max(highest, channel);
+      uint8_t mask = masks[channel];
+      int skip = (mask & kReadNote ? 1 : 0) + (mask & kReadInstrument ? 1 : 0) +
+                 (mask & kReadVolume ? 1 : 0) + (mask & kReadCommand ? 2 : 0);
+      ImageSeek(skip, 1);
+    }
+  }
+  return highest;
 }
 
 // Trailing markers go; the rest is compacted without the 0xFE skips, and orderMap takes every file

@@ -163,6 +163,30 @@ TEST_F(ItLoad, ChannelPanningDisabledChannelsAndSurround) {
   EXPECT_EQ(module.numChannels, 4);
 }
 
+TEST_F(ItLoad, DisabledChannelsKeepTheirCommandsButAreNotHeard) {
+  // Channels 1 and 3 are disabled; channel 3 holds a break, channel 5 (disabled, past every
+  // enabled one) a note and a tempo change.
+  ItWriter w;
+  w.channels(0).channelPan(0, 32).channelPan(1, 128 | 16).channelPan(2, 0).channelPan(3, 128 | 64);
+  w.pattern(16)
+      .cell(0, 0, {.note = 60, .instrument = 1})
+      .cell(0, 1, {.note = 61, .instrument = 1})
+      .cell(7, 3, {.command = 3, .parameter = 0})
+      .cell(2, 5, {.note = 62, .command = 20, .parameter = 0x50});
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.numChannels, 6);
+  EXPECT_EQ(module.chanVol[0], 64);
+  EXPECT_EQ(module.chanVol[1], 0);
+  EXPECT_EQ(module.chanPan[1], 64);
+  EXPECT_EQ(module.chanVol[2], 64);
+  EXPECT_EQ(module.chanVol[3], 0);
+  EXPECT_EQ(module.chanPan[3], 255);
+  EXPECT_EQ(module.chanVol[5], 0);
+  EXPECT_EQ(Row(0, 1, 0), (Bytes{CMD_INSTR, 0, CMD_NOTE, 61}));
+  EXPECT_EQ(Row(0, 3, 7), (Bytes{CMD_BREAK, 0}));
+  EXPECT_EQ(Row(0, 5, 2), (Bytes{CMD_NOTE, 62, CMD_TEMPO, 0x50}));
+}
+
 TEST_F(ItLoad, SampleHeaderFields) {
   ItSampleSpec a = RawSample(100);
   a.name = "Bass";
@@ -469,16 +493,17 @@ TEST_F(ItLoad, DamagedHeadersFailWith8AndSampleHeadersPastTheEndAreEmpty) {
 }
 
 TEST_F(ItLoad, PatternUnpackingRepeatsTheChannelsLastValues) {
-  // Row 0: channel 1 with a new mask reading all four fields; channel 3 (beyond the module's two
-  // channels) is dropped. Row 1: channel 1 with its last mask, new values. Row 2: mask 0xF0 repeats
-  // them all. Row 3: note off, cut and an out-of-range note.
+  // Row 0: channel 1 with a new mask reading all four fields; channel 3 (disabled) a note.
+  // Row 1: channel 1 with its last mask, new values. Row 2: mask 0xF0 repeats them all.
+  // Row 3: note off, cut and an out-of-range note.
   Bytes packed = {0x81, 0x0F, 60,   1, 32,   1,    3, 0x83, 0x01, 50,   0,    0x01, 61,   2,
                   33,   20,   0x40, 0, 0x81, 0xF0, 0, 0x81, 0x01, 0xFF, 0x82, 0x01, 0xFE, 0};
   Bytes packed2 = {0x81, 0x01, 120, 0};
   ItWriter w;
   w.channels(2).orders({0, 1}).rawPattern(4, packed).rawPattern(1, packed2);
   ASSERT_EQ(Load(w.bytes()), 0);
-  EXPECT_EQ(module.numChannels, 2);
+  EXPECT_EQ(module.numChannels, 3);  // the disabled third channel has an entry
+  EXPECT_EQ(Row(0, 2, 0), (Bytes{CMD_NOTE, 50}));
   EXPECT_EQ(Row(0, 0, 0), (Bytes{CMD_INSTR, 0, CMD_NOTE, 60, CMD_SET_VOL, 32, CMD_SPEED, 3}));
   Bytes row1 = {CMD_INSTR, 1, CMD_NOTE, 61, CMD_SET_VOL, 33, CMD_TEMPO, 0x40};
   EXPECT_EQ(Row(0, 0, 1), row1);
