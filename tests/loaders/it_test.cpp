@@ -496,8 +496,12 @@ TEST_F(ItLoad, PatternUnpackingRepeatsTheChannelsLastValues) {
   // Row 0: channel 1 with a new mask reading all four fields; channel 3 (disabled) a note.
   // Row 1: channel 1 with its last mask, new values. Row 2: mask 0xF0 repeats them all.
   // Row 3: note off, cut and an out-of-range note.
-  Bytes packed = {0x81, 0x0F, 60,   1, 32,   1,    3, 0x83, 0x01, 50,   0,    0x01, 61,   2,
-                  33,   20,   0x40, 0, 0x81, 0xF0, 0, 0x81, 0x01, 0xFF, 0x82, 0x01, 0xFE, 0};
+  // clang-format off
+  Bytes packed = {0x81, 0x0F, 60, 1, 32, 1, 3, 0x83, 0x01, 50, 0,
+                  0x01, 61, 2, 33, 20, 0x40, 0,
+                  0x81, 0xF0, 0,
+                  0x81, 0x01, 0xFF, 0x82, 0x01, 0xFE, 0};
+  // clang-format on
   Bytes packed2 = {0x81, 0x01, 120, 0};
   ItWriter w;
   w.channels(2).orders({0, 1}).rawPattern(4, packed).rawPattern(1, packed2);
