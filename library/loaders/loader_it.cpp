@@ -348,7 +348,8 @@ int ItFindNote(uint32_t rate, int8_t* relNote) {
 // itMode bits.
 constexpr uint8_t kModeOldEffects = 0x1, kModeLinear = 0x2;
 
-// Command letters (1 = A) to track commands; compatible mode is any itMode other than 0.
+// Command letters (1 = A) to track commands. Compatible mode is the old-effects mode: linear slides
+// change how periods slide, not how vibrato, tremor or panning commands read.
 enum class Cmd : uint8_t {
   kNothing,
   kPlain,    // code by mode, parameter as stored
@@ -451,7 +452,7 @@ class LoaderIT final : public ModLoader {
   void WriteCell(const ItCell& cell);
   void WriteCommand(uint8_t command, uint8_t p);
   uint32_t CompressedSize(uint32_t fileOffset) const;
-  bool CompatibleMode() const { return itMode_ != 0; }
+  bool CompatibleMode() const { return (itMode_ & kModeOldEffects) != 0; }
 
   ItHeader header_{};
   uint8_t* orderMap_ = nullptr;  // 256: file order position -> module order position

@@ -560,7 +560,7 @@ TEST_F(ItLoad, EmptyDamagedAndLongPatterns) {
 
 struct RowCase {
   const char* what;
-  uint16_t flags;  // 0x01: new mode (Amiga slides, new effects); 0x09 or 0x11: compatible mode
+  uint16_t flags;  // 0x01 and 0x09 (linear slides): new mode; 0x11 (old effects): compatible mode
   ItCellSpec cell;
   Bytes expected;
 };
@@ -605,7 +605,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"tone portamento", kNew, {.command = 7, .parameter = 0}, {CMD_TONE_PORTA, 0}},
         RowCase{"vibrato new", kNew, {.command = 8, .parameter = 0x44}, {CMD_VIBRATO_FINE, 0x44}},
         RowCase{"vibrato compatible", kOld, {.command = 8, .parameter = 0x44}, {CMD_VIBRATO, 0x44}},
-        RowCase{"vibrato linear", kLinear, {.command = 8, .parameter = 0x44}, {CMD_VIBRATO, 0x44}},
+        RowCase{"vibrato linear",
+                kLinear,
+                {.command = 8, .parameter = 0x44},
+                {CMD_VIBRATO_FINE, 0x44}},
         RowCase{"tremor new", kNew, {.command = 9, .parameter = 0x21}, {CMD_TREMOR_MEM, 0x21}},
         RowCase{"tremor compatible", kOld, {.command = 9, .parameter = 0x21}, {CMD_TREMOR, 0x21}},
         RowCase{"arpeggio", kNew, {.command = 10, .parameter = 0x37}, {CMD_ARPEGGIO, 0x37}},
@@ -642,6 +645,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"global volume", kNew, {.command = 22, .parameter = 0x80}, {CMD_SET_GVOL, 0x80}},
         RowCase{"global slide", kNew, {.command = 23, .parameter = 0x01}, {CMD_GVOL_SLIDE_FINE, 1}},
         RowCase{"panning new", kNew, {.command = 24, .parameter = 0x80}, {CMD_SET_PAN, 0x80}},
+        RowCase{"panning linear", kLinear, {.command = 24, .parameter = 0x80}, {CMD_SET_PAN, 0x80}},
         RowCase{"panning compatible 0x80",
                 kOld,
                 {.command = 24, .parameter = 0x80},
