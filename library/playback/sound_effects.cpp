@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kSlackBytes = 256;  // behind the data, as for every sample buffer
+constexpr uint32_t kSlackBytes = 256;  // spare room behind the data
 constexpr uint16_t kFlags16Bit = 3;    // 16-bit, signed
 constexpr uint8_t kEffectVolume = 255;
 constexpr uint8_t kCentre = 128;
