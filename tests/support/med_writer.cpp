@@ -54,6 +54,10 @@ MedWriter& MedWriter::secondaryTempo(uint8_t ticks) {
   secondaryTempo_ = ticks;
   return *this;
 }
+MedWriter& MedWriter::flags2(uint8_t bits) {
+  flags2_ = bits;
+  return *this;
+}
 MedWriter& MedWriter::sample(Sample s) {
   samples_.push_back(std::move(s));
   return *this;
@@ -87,9 +91,10 @@ std::vector<uint8_t> MedWriter::bytes() const {
   for (int i = 0; i < 256; ++i)
     out.push_back(i < static_cast<int>(sequence_.size()) ? sequence_[i] : 0);
   Put16(out, defaultTempo_);
-  out.insert(out.end(), {0, 0, 0, secondaryTempo_});  // transpose, flags, flags 2, ticks per line
-  out.insert(out.end(), 16, 64);                      // track volumes
-  out.push_back(64);                                  // master volume
+  out.insert(out.end(),
+             {0, 0, flags2_, secondaryTempo_});  // transpose, flags, flags 2, ticks per line
+  out.insert(out.end(), 16, 64);                 // track volumes
+  out.push_back(64);                             // master volume
   out.push_back(sampleCount_ ? *sampleCount_ : static_cast<uint8_t>(samples_.size()));
 
   const size_t sampleTableAt = out.size();

@@ -38,6 +38,7 @@ class MedWriter {
   MedWriter& blockCount(uint16_t n);
   MedWriter& defaultTempo(uint16_t t);
   MedWriter& secondaryTempo(uint8_t ticks);
+  MedWriter& flags2(uint8_t bits);  // bit 5 BPM mode, bits 0..4 lines per beat - 1
   MedWriter& sample(Sample s);
   MedWriter& sampleCount(uint8_t n);
 
@@ -52,6 +53,7 @@ class MedWriter {
   std::optional<uint16_t> songLength_, blockCount_;
   uint16_t defaultTempo_ = 33;
   uint8_t secondaryTempo_ = 6;
+  uint8_t flags2_ = 0;
   std::vector<Sample> samples_;
   std::optional<uint8_t> sampleCount_;
 };
