@@ -48,7 +48,7 @@ struct MedSampleEntry {
   uint16_t repeatLength;  // loop length in words; more than 1 = the sample loops
   uint8_t midiChannel;    // ignored
   uint8_t midiPreset;     // ignored
-  uint8_t volume;         // ignored
+  uint8_t volume;         // the sample's default volume, 0..64
   uint8_t transpose;      // ignored
 };
 
@@ -330,6 +330,7 @@ class LoaderMED final : public ModLoader {
     smp.length = length;
     smp.fileOffset = offset + kMedSampleHeadBytes;
     const MedSampleEntry& e = song_.samples[i];
+    smp.defaultVol = std::min<uint8_t>(e.volume, 64);
     uint32_t loopStart = uint32_t{e.repeatStart} * 2;
     uint32_t loopEnd = std::min(loopStart + uint32_t{e.repeatLength} * 2, length);
     if (e.repeatLength > 1 && loopStart < loopEnd) {

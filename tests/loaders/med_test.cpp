@@ -282,6 +282,19 @@ TEST_F(MedLoad, SamplesTakeLoopsFromTheSongRecord) {
   }
 }
 
+TEST_F(MedLoad, TheSongRecordGivesTheDefaultVolume) {
+  struct Case {
+    uint8_t volume, defaultVol;
+  } cases[] = {{64, 64}, {8, 8}, {0, 0}, {100, 64}};
+  for (const Case& c : cases) {
+    Reset();
+    Sample s{std::vector<int8_t>(40)};
+    s.volume = c.volume;
+    ASSERT_EQ(Load(MedWriter().sample(s).bytes()), 0);
+    EXPECT_EQ(module.samples[0].defaultVol, c.defaultVol) << int(c.volume);
+  }
+}
+
 TEST_F(MedLoad, CountsAreHeldToWhatTheTablesReach) {
   // 70 sample slots claimed, 63 described by the song record.
   MedWriter samples;
