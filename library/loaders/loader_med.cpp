@@ -190,10 +190,11 @@ void WriteCommand1x(uint8_t command, uint8_t p) {
     case 0x19:
       TrackEffect(9, p);
       return;
-    case 0x1D:  // to line p (hex, as the tracker shows it) of the next block
-      TrackEffect(13, static_cast<uint8_t>(std::min<uint8_t>(p, 99) / 10 << 4 |
-                                           std::min<uint8_t>(p, 99) % 10));
+    case 0x1D: {  // to line p (hex, as the tracker shows it) of the next block
+      const uint8_t line = std::min<uint8_t>(p, 99);
+      TrackEffect(13, static_cast<uint8_t>(line / 10 << 4 | line % 10));
       return;
+    }
     case 0x1F:  // x: note delay in ticks, y: retrigger every y ticks
       if (p >> 4 != 0) TrackEffect(14, static_cast<uint8_t>(0xD0 | p >> 4));
       if ((p & 0x0F) != 0) TrackEffect(14, static_cast<uint8_t>(0x90 | (p & 0x0F)));
