@@ -109,5 +109,6 @@ class ChannelMixer {
   int VoiceIndex(const MIXVOICE& voice) const { return static_cast<int>(&voice - voices); }
 
   mutable std::mutex lock_;
-  std::atomic<uint64_t> sounding_{0};  // bit v: voice v active or about to start
+  // Bit v: voice v active or about to start. Written under the lock, read without it.
+  std::atomic<uint64_t> sounding_{0};
 };

@@ -5,6 +5,7 @@
 
 #include "output/channel_mixer.h"
 #include "output/mix_routines.h"
+#include "output/pcm_convert.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void ChannelMixer::StartTick() {
     tickFrames = TickFrames(rate, tempo != 0 ? tempo : kDefaultTempo);
   tickLeft = tickFrames;
   matrix = ComputeMatrix(separation, balance, masterVolume);
+  uint64_t sounding = 0;
   for (int i = 0; i < kVoices; ++i) {
     MIXVOICE& v = voices[i];
     if (v.restart) {
@@ -76,8 +78,9 @@ void ChannelMixer::StartTick() {
                                         : static_cast<int32_t>(magnitude);
       ComputeVoiceGains(v, matrix, outStereo, ampFactor);
     }
-    SyncSounding(i);
+    if (v.active || v.restart) sounding |= uint64_t{1} << i;
   }
+  sounding_.store(sounding, std::memory_order_relaxed);
 }
 
 void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
@@ -91,16 +94,17 @@ void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
       SetContext(v);
       MixVoice(v, accum, m);
     }
-    if (outBits == 16) {
+    if (outBits == 16 && outStereo && echo.Active()) {
       int16_t pcm[kAccumEntries];
-      for (uint32_t k = 0; k < entries; ++k)
-        pcm[k] = static_cast<int16_t>(std::clamp(accum[k] >> shift, -32768, 32767));
-      if (outStereo && echo.Active()) echo.Process(pcm, m);
+      AccumToPcm16(accum, entries, shift, reinterpret_cast<uint8_t*>(pcm));
+      echo.Process(pcm, m);
       std::memcpy(out, pcm, entries * sizeof(int16_t));
       out += entries * sizeof(int16_t);
+    } else if (outBits == 16) {
+      AccumToPcm16(accum, entries, shift, out);
+      out += entries * sizeof(int16_t);
     } else {
-      for (uint32_t k = 0; k < entries; ++k)
-        out[k] = static_cast<uint8_t>(std::clamp(accum[k] >> shift, -128, 127) + 128);
+      AccumToPcm8(accum, entries, shift, out);
       out += entries;
     }
     frames -= m;
