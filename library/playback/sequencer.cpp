@@ -173,6 +173,7 @@ void PlaybackInit(PlayState& s) {
 }
 
 void PlaybackFree(PlayState& s) {
+  s.trackAt.fill({});  // the tracks may go with the module
   MemFree(s.records);
   s.records = nullptr;
   s.current = nullptr;
@@ -225,7 +226,9 @@ const uint8_t* ChannelRow(PlayState& s, int c) {
   q.patternRowCount = m.patternRows[p];
   const uint16_t k = m.patternTracks[p * m.numChannels + c];
   if (k >= m.numTracks || m.tracks == nullptr) return nullptr;
-  return TrackFindRow(m.tracks[k], static_cast<uint32_t>(q.row));
+  const auto row = static_cast<uint32_t>(q.row);
+  if (c >= kMaxChannels) return TrackFindRow(m.tracks[k], row);
+  return TrackFindRowFrom(s.trackAt[c], m.tracks[k], row);
 }
 
 void ProcessChannelRow(PlayState& s, int c) {
@@ -275,6 +278,7 @@ void EnterPosition(PlayState& s, int order) {
   q.pendingDelay = q.delayCount = 0;
   q.pendingRow = -1;
   q.patternRowCount = RowsAt(s, order);
+  s.trackAt.fill({});
   if (s.records != nullptr) ResetRecords(s);
   q.loopStartRow = q.loopCount = 0;
 }
