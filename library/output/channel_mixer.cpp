@@ -65,6 +65,7 @@ void ChannelMixer::Prepare() {
   ampFactor = static_cast<int32_t>((quality ? 65536u : 16777216u) / numVoices);
   shift = static_cast<uint8_t>(16 - FloorLog2(numVoices) + (bits != 16 ? 8 : 0) + 2);
   routine = MixRoutineIndex(quality != 0, interpolation != 0, stereo != 0);
+  mix_ = portableLoops ? kMixRoutines[routine].mix : SelectMixRoutine(routine);
   chunkFrames = stereo ? kAccumEntries / 2 : kAccumEntries;
   outStereo = stereo != 0;
   outBits = bits == 16 ? 16 : 8;

@@ -130,6 +130,7 @@ void ChannelMixer::SetContext(const MIXVOICE& v) {
 void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
   const int index = VoiceIndex(voice);
   const MixRoutineEntry& routineEntry = kMixRoutines[routine];
+  const MixRoutine mix = mix_ != nullptr ? mix_ : routineEntry.mix;  // Prepare chose the loop
   const int16_t handle = voice.sample;
   const void* data = (handle >= 1 && handle < kSampleSlots) ? samples[handle] : nullptr;
   if (data == nullptr || sampleWide[handle] != routineEntry.wideFrames || endLimit < 0) {
@@ -203,8 +204,8 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
     curMulLeft = voice.mulLeft;
     curMulRight = voice.mulRight;
     if (curMulLeft != 0 || curMulRight != 0)
-      routineEntry.mix(data, static_cast<uint32_t>(pos), static_cast<int32_t>(step), acc,
-                       static_cast<uint32_t>(count), curMulLeft, curMulRight);
+      mix(data, static_cast<uint32_t>(pos), static_cast<int32_t>(step), acc,
+          static_cast<uint32_t>(count), curMulLeft, curMulRight);
     pos += step * count;
     voice.position = static_cast<uint32_t>(pos);
     voice.step = static_cast<int32_t>(step);
