@@ -195,12 +195,13 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
       pos = lsp + FloorMod(pos - lsp, loopSpan);
     }
 
-    int64_t count = (target - pos) / step + 1;
+    // Mostly the run lasts the whole chunk: a multiplication tells, without the division.
+    const int64_t span = target - pos, reach = int64_t{frames - 1} * step;
+    int64_t count = (step > 0 ? span >= reach : span <= reach) ? frames : span / step + 1;
     if (count <= 0) {
       StopVoice(index);
       return;
     }
-    count = std::min<int64_t>(count, frames);
     curMulLeft = voice.mulLeft;
     curMulRight = voice.mulRight;
     if (curMulLeft != 0 || curMulRight != 0)

@@ -1,5 +1,6 @@
-// The AVX2 mix loops must add exactly what the portable ones add, for every routine, step and
-// position a voice can have.
+// The vector forms of the mixer's per-frame work must give exactly what the portable forms give:
+// the AVX2 mix loops for every routine, step and position a voice can have, and the output
+// conversion for every sum.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "output/mix_routines.h"
 #include "output/mixvoice.h"
+#include "output/pcm_convert.h"
 
 namespace {
 
@@ -52,6 +54,30 @@ TEST(MixLoops, Avx2AddsWhatThePortableLoopsAdd) {
       ASSERT_EQ(actual, expected) << "step " << step << " position " << position << " count "
                                   << count;
     }
+  }
+}
+
+// Every accumulator sum, from silence to far beyond the clamp, becomes the same output sample.
+TEST(MixLoops, OutputConversionMatchesTheSampleBySampleForm) {
+  std::mt19937 random(7);
+  std::vector<int32_t> accum(1024);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int shift = trial % 2 ? 12 : 20;  // 16-bit and 8-bit output with 64 voices
+    for (int32_t& a : accum) {
+      const uint32_t kind = random() % 4;
+      a = kind == 0   ? static_cast<int32_t>(random())                           // anything
+          : kind == 1 ? static_cast<int32_t>(random() % 65536) - 32768           // small
+                      : static_cast<int32_t>(random() % (1u << (shift + 17))) -  // near the clamp
+                            (1 << (shift + 16));
+    }
+    const auto count = static_cast<uint32_t>(random() % 1025);
+    std::vector<uint8_t> fast(2 * 1024 + 1, 0xAA), slow(fast);
+    AccumToPcm16(accum.data(), count, shift, fast.data() + 1);  // unaligned, as a device may ask
+    AccumToPcm16Portable(accum.data(), count, shift, slow.data() + 1);
+    ASSERT_EQ(fast, slow) << "16-bit, count " << count;
+    AccumToPcm8(accum.data(), count, shift, fast.data());
+    AccumToPcm8Portable(accum.data(), count, shift, slow.data());
+    ASSERT_EQ(fast, slow) << "8-bit, count " << count;
   }
 }
 
