@@ -113,6 +113,7 @@ class ChannelMixer {
 
   MixRoutine mix_ = nullptr;  // the loop of `routine` chosen by Prepare
   mutable std::mutex lock_;
-  // Bit v: voice v active or about to start. Written under the lock, read without it.
+  // Bit v: voice v active or about to start, kept so by every change of either. Written under the
+  // lock, read without it.
   std::atomic<uint64_t> sounding_{0};
 };

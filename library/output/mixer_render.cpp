@@ -1,5 +1,6 @@
 // Rendering: the tick loop, chunked mixing of the voices and conversion to PCM with the echo stage.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -10,6 +11,13 @@
 namespace {
 
 constexpr uint32_t kDefaultTempo = 125;  // tick length while no client says otherwise
+
+// span / step, rounded toward zero; in 32 bits where both fit, which is quicker.
+int64_t Quotient(int64_t span, int64_t step) {
+  const bool narrow =
+      span > INT32_MIN && span <= INT32_MAX && step >= -INT32_MAX && step <= INT32_MAX;
+  return narrow ? static_cast<int32_t>(span) / static_cast<int32_t>(step) : span / step;
+}
 
 int64_t FloorMod(int64_t value, int64_t modulus) {
   int64_t m = value % modulus;
@@ -62,8 +70,11 @@ void ChannelMixer::StartTick() {
     tickFrames = TickFrames(rate, tempo != 0 ? tempo : kDefaultTempo);
   tickLeft = tickFrames;
   matrix = ComputeMatrix(separation, balance, masterVolume);
+  // Voices neither sounding nor about to start have nothing to update.
   uint64_t sounding = 0;
-  for (int i = 0; i < kVoices; ++i) {
+  for (uint64_t waiting = sounding_.load(std::memory_order_relaxed); waiting != 0;
+       waiting &= waiting - 1) {
+    const int i = std::countr_zero(waiting);
     MIXVOICE& v = voices[i];
     if (v.restart) {
       v.position = v.startPos << kFractionBits;
@@ -89,7 +100,9 @@ void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
     const uint32_t m = std::min(chunkFrames, frames);
     const uint32_t entries = m * channels;
     std::fill(accum, accum + entries, 0);
-    for (MIXVOICE& v : voices) {
+    // In voice order; a voice that stops leaves the mask for the next chunk.
+    for (uint64_t live = sounding_.load(std::memory_order_relaxed); live != 0; live &= live - 1) {
+      MIXVOICE& v = voices[std::countr_zero(live)];
       if (!v.active || v.step == 0) continue;
       SetContext(v);
       MixVoice(v, accum, m);
@@ -197,7 +210,7 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
 
     // Mostly the run lasts the whole chunk: a multiplication tells, without the division.
     const int64_t span = target - pos, reach = int64_t{frames - 1} * step;
-    int64_t count = (step > 0 ? span >= reach : span <= reach) ? frames : span / step + 1;
+    int64_t count = (step > 0 ? span >= reach : span <= reach) ? frames : Quotient(span, step) + 1;
     if (count <= 0) {
       StopVoice(index);
       return;
