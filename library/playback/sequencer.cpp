@@ -21,6 +21,13 @@ bool FirstTickOutsideDelay(const SequencerState& q) {
   std::_Exit(1);
 }
 
+bool RowHasNote(const uint8_t* record) {
+  RowCursor scan = RowBegin(record);
+  for (uint8_t code; (code = scan.Next()) != 0; scan.SkipParams(code))
+    if (code == CMD_NOTE) return true;
+  return false;
+}
+
 // The current row of the current order is played.
 void MarkPlayed(SequencerState& q) {
   q.visited[q.order] = true;
@@ -234,9 +241,10 @@ const uint8_t* ChannelRow(PlayState& s, int c) {
 void ProcessChannelRow(PlayState& s, int c) {
   CHANREC& r = *s.ChannelRecord(c);
   s.current = &r;
-  s.scratch = r;  // the new-note action reads the state before this tick's commands
   const uint8_t* record = ChannelRow(s, c);
   if (record == nullptr) return;
+  // The new-note action reads the state before this tick's commands; only a note reads it.
+  if (RowHasNote(record)) s.scratch = r;
 
   if (FirstTickOutsideDelay(s.seq) && r.ins != nullptr) {
     RowCursor scan = RowBegin(record);
