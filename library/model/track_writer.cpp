@@ -17,7 +17,8 @@ struct TrackWriter {
   bool failed = false;    // the buffer could not grow for a row header
 };
 
-thread_local TrackWriter writer;
+// Initial-exec: inside the shared library every access would otherwise call __tls_get_addr.
+thread_local TrackWriter writer __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
@@ -96,7 +97,7 @@ void TrackEndRow() {
   if (n > 31) n = 31;
   uint8_t previousHeader = buf[writer.previous];
   if ((previousHeader >> 5) < 7 && n == (previousHeader & 31u) &&
-      BytesEqual(buf + writer.previous + 1, buf + writer.current + 1, n - 1)) {
+      (n == 1 || BytesEqual(buf + writer.previous + 1, buf + writer.current + 1, n - 1))) {
     buf[writer.previous] = static_cast<uint8_t>(previousHeader + 32);
   } else {
     buf[writer.current] = static_cast<uint8_t>(n);
