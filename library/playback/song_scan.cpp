@@ -9,8 +9,10 @@
 
 namespace {
 
-constexpr double kUnitsPerMs = 100.0;  // song time runs in units of 10 microseconds
-constexpr double kUnitsPerMapEntry = 10000.0;
+// Song time runs in units of 10 microseconds. Every tick adds a whole number of them, so the sum
+// is kept as an integer: exactly what a double would hold this far below 2^53.
+constexpr int64_t kUnitsPerMs = 100;
+constexpr int64_t kUnitsPerMapEntry = 10000;
 constexpr uint32_t kUnitsPerTickAtTempo1 = 250000;  // one tick lasts 2.5 / tempo seconds
 constexpr int kTrailingEntries = 20;
 
@@ -136,9 +138,12 @@ SongTimeline ScanSong(PlayState& s) {
   PatternTiming timing;
   std::array<uint8_t, kMaxChannels> specialMem{};
   std::array<bool, kMaxOrders> entered{};
-  const double ceiling = double{kScanCeilingMs} * kUnitsPerMs;
+  const int64_t ceiling = int64_t{kScanCeilingMs} * kUnitsPerMs;
 
-  double t = 0;
+  int64_t t = 0;
+  int64_t nextMapEntry = 0;  // song time of the next map entry
+  uint8_t tickTempo = 0;     // the tempo tickUnits was worked out for
+  int64_t tickUnits = 0;
   for (;;) {
     ++q.tick;
     if (q.tick >= q.speed) {
@@ -162,8 +167,12 @@ SongTimeline ScanSong(PlayState& s) {
       q.row = static_cast<int16_t>(q.pendingRow - 1);
       q.pendingRow = -1;
     }
-    while (t >= out.orderAtTime.size() * kUnitsPerMapEntry) MapPosition(out, q);
-    t += kUnitsPerTickAtTempo1 / q.tempo;
+    for (; t >= nextMapEntry; nextMapEntry += kUnitsPerMapEntry) MapPosition(out, q);
+    if (q.tempo != tickTempo) {
+      tickTempo = q.tempo;
+      tickUnits = kUnitsPerTickAtTempo1 / q.tempo;
+    }
+    t += tickUnits;
     if (t >= ceiling) {
       out.capped = true;
       DebugTrace("song-length scan stopped at %u ms", kScanCeilingMs);
@@ -171,7 +180,7 @@ SongTimeline ScanSong(PlayState& s) {
     }
   }
   out.songLengthMs = static_cast<uint32_t>(t / kUnitsPerMs);
-  while (out.orderAtTime.size() * kUnitsPerMapEntry <= t) MapPosition(out, q);
+  for (; nextMapEntry <= t; nextMapEntry += kUnitsPerMapEntry) MapPosition(out, q);
   for (int i = 0; i < kTrailingEntries; ++i) MapPosition(out, q);
   DebugTrace("B");
   return out;
