@@ -21,6 +21,7 @@
 #   COMPARE_REPEAT=N      runs per file and player; the one with the least CPU time counts (default 1)
 #   COMPARE_CPU=N         pins every run to CPU N with taskset (fairer on a busy machine)
 #   COMPARE_RESULTS=FILE  also keeps the table of every run (tab-separated)
+#   TMPDIR=DIR            where the renders go (default /dev/shm when writable, else /tmp)
 #
 # Notes: CPU time is measured to the millisecond and includes each player's start-up, which
 # dominates for songs of a few seconds. The music of a run is the length of the file it wrote, so
@@ -63,7 +64,10 @@ if [[ -n ${COMPARE_CPU:-} ]]; then
   if have taskset; then pin=(taskset -c "$COMPARE_CPU"); else echo "compare.sh: no taskset: runs not pinned" >&2; fi
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qxcompare.XXXXXX") || exit 1
+# The renders go to memory (/dev/shm) where it is there, so that no player waits for a disk.
+scratch=${TMPDIR:-/tmp}
+[[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+work=$(mktemp -d "$scratch/qxcompare.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 out=$work/out.wav
 results=${COMPARE_RESULTS:-$work/results.tsv}

@@ -96,6 +96,12 @@ void ChannelMixer::StartTick() {
 
 void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
   const uint32_t channels = outStereo ? 2 : 1;
+  const bool echoing = outBits == 16 && outStereo && echo.Active();
+  if (sounding_.load(std::memory_order_relaxed) == 0 && !echoing) {
+    // Nothing sounds and nothing echoes: the output is silence, as the sums of no voices give.
+    std::memset(out, outBits == 16 ? 0 : 0x80, size_t{frames} * channels * (outBits == 16 ? 2 : 1));
+    return;
+  }
   while (frames > 0) {
     const uint32_t m = std::min(chunkFrames, frames);
     const uint32_t entries = m * channels;
@@ -107,7 +113,7 @@ void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
       SetContext(v);
       MixVoice(v, accum, m);
     }
-    if (outBits == 16 && outStereo && echo.Active()) {
+    if (echoing) {
       int16_t pcm[kAccumEntries];
       AccumToPcm16(accum, entries, shift, reinterpret_cast<uint8_t*>(pcm));
       echo.Process(pcm, m);
