@@ -46,10 +46,8 @@ void TrackBegin() {
 
 namespace {
 
-// Keeps at least 32 free bytes behind the write position: a whole row record always fits, and so does
-// the header that closing a row reserves for the next one.
-bool KeepRoom() {
-  if (writer.capacity - 32 >= writer.length) return true;
+// Grows the buffer by one step; false when memory fails.
+[[gnu::noinline, gnu::cold]] bool Grow() {
   auto* grown = static_cast<uint8_t*>(MemAlloc(writer.capacity + kGrowBytes));
   if (grown == nullptr) return false;
   std::memcpy(grown, writer.buffer, writer.length);
@@ -57,6 +55,12 @@ bool KeepRoom() {
   writer.buffer = grown;
   writer.capacity += kGrowBytes;
   return true;
+}
+
+// Keeps at least 32 free bytes behind the write position: a whole row record always fits, and so does
+// the header that closing a row reserves for the next one.
+inline bool KeepRoom() {
+  return writer.capacity - 32 >= writer.length || Grow();
 }
 
 }  // namespace
