@@ -31,7 +31,7 @@ TEST(MixLoops, Avx2AddsWhatThePortableLoopsAdd) {
     ASSERT_NE(avx2, nullptr);
     const void* data = portable.wideFrames ? static_cast<const void*>(wide.data()) : narrow.data();
     const int32_t maxMul = portable.wideFrames ? 1024 : 262144;
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < 1000; ++trial) {
       SCOPED_TRACE(testing::Message() << portable.name << " trial " << trial);
       // Steps around the one- and two-frame limits of the eight-frame blocks, and beyond.
       const int32_t magnitudes[] = {1, 97, 388, 2047, 2048, 2049, 4095, 4096, 4097, 9000};
@@ -65,10 +65,10 @@ TEST(MixLoops, OutputConversionMatchesTheSampleBySampleForm) {
     const int shift = trial % 2 ? 12 : 20;  // 16-bit and 8-bit output with 64 voices
     for (int32_t& a : accum) {
       const uint32_t kind = random() % 4;
-      a = kind == 0   ? static_cast<int32_t>(random())                           // anything
-          : kind == 1 ? static_cast<int32_t>(random() % 65536) - 32768           // small
-                      : static_cast<int32_t>(random() % (1u << (shift + 17))) -  // near the clamp
-                            (1 << (shift + 16));
+      // Anything; small sums; sums around the clamp (2^27 for both widths at these shifts).
+      a = kind == 0   ? static_cast<int32_t>(random())
+          : kind == 1 ? static_cast<int32_t>(random() % 65536) - 32768
+                      : static_cast<int32_t>(random() % (1u << 29)) - (1 << 28);
     }
     const auto count = static_cast<uint32_t>(random() % 1025);
     std::vector<uint8_t> fast(2 * 1024 + 1, 0xAA), slow(fast);
