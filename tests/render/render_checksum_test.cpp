@@ -81,9 +81,11 @@ struct Rendered {
   bool audible = false;
 };
 
-Rendered Render(const std::vector<uint8_t>& song, const OutputSetting& setting) {
+Rendered Render(const std::vector<uint8_t>& song, const OutputSetting& setting,
+                bool portableLoops = false) {
   const REVERBVALUES echo = EchoRecord();
   OfflinePlayer p(OptionWord(setting), setting.echo ? &echo : nullptr);
+  p.device.mixer.portableLoops = portableLoops;
   Rendered out;
   out.loadResult = p.Load(song.data(), static_cast<uint32_t>(song.size()));
   if (out.loadResult != 0) return out;
@@ -126,6 +128,10 @@ TEST(RenderChecksums, EveryFixtureRendersAsRecorded) {
       }
       EXPECT_EQ(r.songMs, it->second->songMs) << "the song length changed";
       EXPECT_EQ(r.checksum, it->second->checksum) << "the output changed";
+      // Where the processor has faster mix loops, the portable ones must render the same bytes.
+      if (&setting == &kSettings[0]) {
+        EXPECT_EQ(Render(song, setting, true).checksum, r.checksum) << "portable loops differ";
+      }
     }
   }
 
