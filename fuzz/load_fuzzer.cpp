@@ -1,19 +1,63 @@
-// Loads one input as a module through the public interface, takes its information and plays a little.
+// Loads one input as a module through the public interface, takes its information, plays it from
+// the start, from an order the input picks and from the order after it, and unloads it. Every
+// load must end in 0 or an engine error code, and take no more heap than its size allows.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "fuzz_host.h"
 
+namespace {
+
+constexpr size_t kMaxInput = size_t{1} << 22;
+
+void Play(cPlrMod* player, uint32_t pick) {
+  uint32_t value = 0, minutes = 0, seconds = 0, millis = 0, order = 0, row = 0;
+  player->Play();  // renders kRenderMs from the song's start
+  player->GetProgress(&value);
+  player->GetPosition(&order, &row);
+  player->GetTime(&minutes, &seconds, &millis);
+  player->GetActiveVoices();
+  player->SetOrder(static_cast<int32_t>(pick));
+  player->GetPosition(&order, &row);
+  player->NextOrder();  // each order change flushes: the ring renders again from there
+  player->GetTime(&minutes, &seconds, nullptr);
+  player->Stop();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1u << 24)) return 0;
-  cBasePlayer* player = FuzzPlayer();
+  if (size > kMaxInput) return 0;
+  const FuzzVariant variant = VariantFor(data, size);
+  cPlrMod* player = FuzzPlayer(variant);
   if (player == nullptr) return 0;
-  if (player->Load(nullptr, data, static_cast<uint32_t>(size)) == 0) {
-    MODINFO info;
-    static_cast<cPlrMod*>(player)->GetInfo(&info);
-    uint32_t total = 0;
+  player->SetOptions(3, variant.repeat ? 0x80000000u : 0);
+
+  HeapMeter meter;
+  meter.Begin();
+  const int result = player->Load(nullptr, data, static_cast<uint32_t>(size));
+  MODINFO info{};
+  uint32_t total = 0;
+  if (result == 0) {
+    player->GetInfo(&info);
     player->GetTotalTime(&total);
-    PlayFor(player, 500);
+  }
+  const int64_t peak = meter.End();
+  static const bool verbose = std::getenv("QX_FUZZ_VERBOSE") != nullptr;
+  if (verbose)
+    std::fprintf(stderr, "==qx== load %d, %s, %u ms, %zu bytes, heap peak %lld\n", result,
+                 result == 0 ? info.formatName : "-", total, size, static_cast<long long>(peak));
+  CheckAllocation(size, peak, "load");
+  if (result < 0 || result > QX_ERR_SAMPLE_LOAD) {
+    std::fprintf(stderr, "==qx== load returned %d, no engine error code\n", result);
+    std::abort();
+  }
+
+  if (result == 0) {
+    const uint32_t orders = info.orders != 0 ? info.orders : 1;
+    Play(player, (static_cast<uint32_t>(size) * 2654435761u >> 16) % orders);
     player->Unload();
   }
   player->Delete();
