@@ -1,5 +1,5 @@
-// Channel records: the playing state of one pattern channel, or of an old note moved to a background
-// record by a new-note action. Each record owns at most one mixer voice.
+// Channel records: the playing state of one pattern channel, or of an old note moved to a
+// background record by a new-note action. Each record owns at most one mixer voice.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +11,15 @@ struct ENVSTATE {
   uint8_t flags;      // ENV_ON, ENV_SUSTAIN, ENV_LOOP, plus ENV_ENDED and ENV_ENDED_ZERO
   uint8_t lastPoint;  // numPoints - 1
   uint8_t susStart, susEnd, loopStart, loopEnd;
-  uint16_t pos;       // ticks
-  uint16_t cur;       // point indices
+  uint16_t pos;  // ticks
+  uint16_t cur;  // point indices
   uint16_t next;
   const ENVPOINT* points;
 };
 
-enum : uint8_t {
-  ENV_ENDED = 0x8,
-  ENV_ENDED_ZERO = 0x10,
-};
+// ENVSTATE::flags beside the envelope's own ENV_ bits (plain constants, so that they combine).
+constexpr uint8_t ENV_ENDED = 0x8;
+constexpr uint8_t ENV_ENDED_ZERO = 0x10;
 
 // CHANREC::trigger: voice actions pending for this tick.
 enum : uint8_t {
@@ -41,27 +40,28 @@ enum : uint16_t {
 };
 
 constexpr uint16_t MIX_SURROUND = 0x400;  // CHANREC::mixFlags
+constexpr int32_t kFullFade = 32768;      // CHANREC::fade of a note not fading
 
 struct CHANREC {
-  MODINSTR* ins;          // instrument in use
-  MODSAMPLE* smp;         // sample in use
-  uint32_t silentTicks;   // consecutive ticks computed at volume 0
-  uint8_t chanVolume;     // 0..64, refreshed from chanVol each tick
-  uint8_t playNote;       // note after the instrument's noteMap
-  uint8_t note;           // note as written
-  int32_t c4Speed;        // from the sample at note start
+  MODINSTR* ins;         // instrument in use
+  MODSAMPLE* smp;        // sample in use
+  uint32_t silentTicks;  // consecutive ticks computed at volume 0
+  uint8_t chanVolume;    // 0..64, refreshed from chanVol each tick
+  uint8_t playNote;      // note after the instrument's noteMap
+  uint8_t note;          // note as written
+  int32_t c4Speed;       // from the sample at note start
   uint8_t sampleIndex;
-  uint8_t keyOn;          // 1 key held, 0 released
-  uint8_t trigger;        // TRIG_ bits
-  int16_t handle;         // mixer handle of smp
-  uint32_t period;        // period sent to the mixer
-  int32_t startOffset;    // start frame for the next voice start, -1 = default
-  uint16_t mixVolume;     // intermediate volume 0..128
-  int8_t outVolume;       // volume of this tick 0..64
-  int32_t fade;           // fade level 0..32768
-  int8_t volume;          // note volume 0..64
-  uint16_t volumeSet;     // a handler set outVolume this tick
-  uint8_t pan;            // 0..255
+  uint8_t keyOn;        // 1 key held, 0 released
+  uint8_t trigger;      // TRIG_ bits
+  int16_t handle;       // mixer handle of smp
+  uint32_t period;      // period sent to the mixer
+  int32_t startOffset;  // start frame for the next voice start, -1 = default
+  uint16_t mixVolume;   // intermediate volume 0..128
+  int8_t outVolume;     // volume of this tick 0..64
+  int32_t fade;         // fade level 0..32768
+  int8_t volume;        // note volume 0..64
+  uint16_t volumeSet;   // a handler set outVolume this tick
+  uint8_t pan;          // 0..255
   uint8_t panSlideMem;
   ENVSTATE volEnvState;
   ENVSTATE panEnvState;
@@ -75,14 +75,14 @@ struct CHANREC {
   uint8_t specialMem, gvolMem, xfineUpMem, xfineDownMem;
   uint16_t offsetLow;
   uint32_t offsetHigh;
-  uint8_t nnaOverride;    // 0 none, else new-note action + 1 for the next note
+  uint8_t nnaOverride;  // 0 none, else new-note action + 1 for the next note
   OSCSTATE vibrato;
-  OSCSTATE autoVibrato;   // preset from the sample at every note start
+  OSCSTATE autoVibrato;  // preset from the sample at every note start
   OSCSTATE tremolo;
-  uint16_t mixFlags;      // added to the sample flags at voice start; MIX_SURROUND
-  uint16_t state;         // REC_ bits
-  int32_t newInstrument;  // an instrument number arrived in this row
-  int32_t resetVolume;    // the instrument number asks for the sample's default volume
+  uint16_t mixFlags;          // added to the sample flags at voice start; MIX_SURROUND
+  uint16_t state;             // REC_ bits
+  int32_t newInstrument;      // an instrument number arrived in this row
+  int32_t resetVolume;        // the instrument number asks for the sample's default volume
   uint8_t pendingInstrument;  // latest instrument number
   uint8_t instrument;         // instrument number in use
   int8_t voice;               // mixer voice 0..63, -1 none

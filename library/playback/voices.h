@@ -10,3 +10,12 @@ void ResetRecords(PlayState& s);
 void ReleaseVoice(PlayState& s, CHANREC& r);
 // Sends the record's volume, panning and frequency to its voice (step 6 of the tick).
 void UpdateVoice(PlayState& s, CHANREC& r);
+
+// A voice for a new note: a free or inaudible one, or with force (the channel has none at all) a
+// sounding one. -1 when none can be had.
+int AllocVoice(PlayState& s, bool force);
+// The first background record without a voice, emptied; null when all of them hold voices.
+CHANREC* AllocBackgroundRecord(PlayState& s);
+
+// Releases the key of a record's note.
+void KeyOff(PlayState& s, CHANREC& r);

@@ -1,0 +1,148 @@
+// The two sub-command families: extended (x sub-command, y value) and special, which reaches most
+// extended sub-commands under other numbers and adds past-note actions and envelope switches.
+#include "playback/effects.h"
+#include "playback/handlers.h"
+#include "playback/sequencer.h"
+#include "playback/voices.h"
+
+namespace {
+
+using SubCommand = void (*)(PlayState& s, CHANREC& r, int y);
+
+void NoEffect(PlayState&, CHANREC&, int) {}
+
+void FinePortaUp(PlayState& s, CHANREC& r, int y) {
+  if (FirstTick(s)) SlidePeriod(r.basePeriod, -4 * y);
+}
+
+void FinePortaDown(PlayState& s, CHANREC& r, int y) {
+  if (FirstTick(s)) SlidePeriod(r.basePeriod, 4 * y);
+}
+
+uint16_t Waveform(int y) {
+  return static_cast<uint16_t>((y & 3) | ((y & 4) ? OSC_KEEP_PHASE : 0));
+}
+
+void VibratoWaveform(PlayState&, CHANREC& r, int y) {
+  r.vibrato.oscFlags = Waveform(y);
+}
+
+void TremoloWaveform(PlayState&, CHANREC& r, int y) {
+  r.tremolo.oscFlags = Waveform(y);
+}
+
+void Loop(PlayState& s, CHANREC&, int y) {
+  PatternLoop(s, static_cast<uint8_t>(y));
+}
+
+void Delay(PlayState& s, CHANREC&, int y) {
+  PatternDelay(s, static_cast<uint8_t>(y));
+}
+
+void SetChannelPan(PlayState& s, CHANREC& r, int y) {
+  r.pan = static_cast<uint8_t>(y == 15 ? 255 : 16 * y);
+  if (r.channel < kMaxChannels) s.module->chanPan[r.channel] = r.pan;
+  r.mixFlags &= static_cast<uint16_t>(~MIX_SURROUND);
+}
+
+void RetriggerEvery(PlayState& s, CHANREC&, int y) {
+  if (y != 0) Retrigger(s, y);
+}
+
+void FineVolumeUp(PlayState& s, CHANREC& r, int y) {
+  if (FirstTick(s)) AddVolume(r, y);
+}
+
+void FineVolumeDown(PlayState& s, CHANREC& r, int y) {
+  if (FirstTick(s)) AddVolume(r, -y);
+}
+
+void CutAfter(PlayState& s, CHANREC& r, int y) {
+  if (s.seq.tick >= y) r.volume = 0;
+}
+
+void NoteDelay(PlayState& s, CHANREC& r, int y) {
+  int delay = (y == 0 && !(s.module->songFlags & SONG_DELAY0_PLAYS)) ? 255 : y;
+  if (s.seq.tick < delay) {
+    if (HasVoice(r)) r.trigger |= TRIG_HOLD;
+  } else {
+    r.trigger &= static_cast<uint8_t>(~TRIG_HOLD);
+  }
+}
+
+// Extended sub-commands by x.
+constexpr SubCommand kExtended[16] = {
+    NoEffect, FinePortaUp,     FinePortaDown, NoEffect,       VibratoWaveform, NoEffect,
+    Loop,     TremoloWaveform, SetChannelPan, RetriggerEvery, FineVolumeUp,    FineVolumeDown,
+    CutAfter, NoteDelay,       Delay,         NoEffect,
+};
+
+// The extended sub-command each special x stands for (0: none; 7, 9 and 10 are the special's own).
+constexpr uint8_t kSpecialAsExtended[16] = {0, 3, 5, 4, 7, 0, 14, 0, 8, 0, 0, 6, 12, 13, 14, 0};
+
+// Past-note actions on the old notes this channel left on background voices.
+template <typename Action>
+void ForPastNotes(PlayState& s, const CHANREC& channel, Action action) {
+  for (int i = 0; i < kVoices; ++i) {
+    CHANREC& r = *s.BackgroundRecord(i);
+    if (r.voice >= 0 && (r.state & REC_BG_RECORD) && r.channel == channel.channel) action(r);
+  }
+}
+
+// 0x70..0x7A and 0x91; false for other values.
+bool SpecialAction(PlayState& s, CHANREC& r, uint8_t p) {
+  switch (p) {
+    case 0x70:
+      ForPastNotes(s, r, [&](CHANREC& b) { ReleaseVoice(s, b); });
+      return true;
+    case 0x71:
+      ForPastNotes(s, r, [&](CHANREC& b) { KeyOff(s, b); });
+      return true;
+    case 0x72:
+      ForPastNotes(s, r, [](CHANREC& b) { b.state |= REC_BACKGROUND; });
+      return true;
+    case 0x73:
+    case 0x74:
+    case 0x75:
+    case 0x76:
+      r.nnaOverride = static_cast<uint8_t>(p - 0x72);
+      return true;
+    case 0x77:
+      r.volEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
+      return true;
+    case 0x78:
+      r.volEnvState.flags |= ENV_ON;
+      return true;
+    case 0x79:
+      r.panEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
+      return true;
+    case 0x7A:
+      r.panEnvState.flags |= ENV_ON;
+      return true;
+    case 0x91:
+      r.mixFlags |= MIX_SURROUND;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CmdExtended(PlayState& s, uint8_t param) {
+  kExtended[HighNibble(param)](s, *s.current, LowNibble(param));
+}
+
+void CmdSpecial(PlayState& s, uint8_t param) {
+  CHANREC& r = *s.current;
+  uint8_t p = Remember(r.specialMem, param);
+  int x = HighNibble(p);
+  int y = LowNibble(p);
+  if (x == 7 || p == 0x91) {
+    if (FirstTick(s)) SpecialAction(s, r, p);
+  } else if (x == 10) {
+    r.offsetHigh = static_cast<uint32_t>(y) << 16;
+  } else {
+    kExtended[kSpecialAsExtended[x]](s, r, y);
+  }
+}

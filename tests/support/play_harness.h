@@ -1,0 +1,70 @@
+// Runs the channel commands tick by tick over a hand-made module, the way the sequencer does, and
+// lets a RecordingDevice log what reaches the voices. Rows are given as command lists per channel,
+// so no tracks are needed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "model/commands.h"
+#include "model/moddata.h"
+#include "playback/play_state.h"
+#include "support/recording_device.h"
+
+struct Cmd {
+  uint8_t code;
+  uint8_t param = 0;
+};
+using ChannelRow = std::vector<Cmd>;
+using Row = std::vector<ChannelRow>;  // one command list per channel
+
+// Shorthands for the commands tests write most.
+inline Cmd NoteCmd(uint8_t note) {
+  return {CMD_NOTE, note};
+}
+inline Cmd InstrCmd(uint8_t instrument) {
+  return {CMD_INSTR, instrument};
+}
+
+class PlayHarness {
+ public:
+  explicit PlayHarness(int channels = 1, uint32_t songFlags = 0);
+
+  // Module parts; add them before Start(). Sample i gets mixer handle i + 1.
+  MODSAMPLE& AddSample(uint32_t length = 10000, uint16_t flags = SMP_LOOP);
+  // An instrument playing `sample` for every note, unchanged.
+  MODINSTR& AddInstrument(int sample);
+  // Instrument i plays sample i, one pair per call.
+  void AddSampleInstruments(int count);
+
+  // Records as the playback initialisation leaves them; speed 6, global volume 128.
+  void Start();
+
+  // One row: `ticks` ticks (the speed when 0), tick 0 first; afterTick runs after each tick.
+  void PlayRow(const Row& row, int ticks = 0, const std::function<void()>& afterTick = {});
+  // One row; a value taken from the records after each tick.
+  std::vector<int> Watch(const Row& row, const std::function<int()>& value);
+  // The same commands row after row.
+  void PlayRows(const Row& row, int rows);
+  // Empty rows.
+  void Wait(int rows);
+  // One tick of the current row number s.seq.tick; the caller sets the tick.
+  void PlayTick(const Row& row);
+
+  CHANREC& Channel(int c) { return *s.ChannelRecord(c); }
+  // The value of the last call of one kind for a voice on a logged tick, or -1.
+  int64_t Last(RecordingDevice::Op op, int voice, int tick) const;
+  // Values of one kind for a voice, one per logged tick from `firstTick` on (-1 where none).
+  std::vector<int64_t> Series(RecordingDevice::Op op, int voice, int firstTick, int count) const;
+  int VoicesOwned() const;
+
+  MODDATA module{};
+  RecordingDevice device;
+  PlayState s;
+  std::vector<MODSAMPLE> samples;
+  std::vector<MODINSTR> instruments;
+  std::vector<CHANREC> records;
+  int logTick = 0;  // stamps the device log: one per PlayTick
+};
