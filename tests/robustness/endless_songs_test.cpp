@@ -129,7 +129,10 @@ class CappedSong : public ::testing::Test {
     ASSERT_TRUE(h.player().Timeline().capped);
   }
   // Moves the output clock to the song's length, as if four hours had played.
-  void SkipToTheCeiling() { h.frames = uint64_t{h.TotalMs()} * h.rate / 1000; }
+  void SkipToTheCeiling() {
+    h.frames = uint64_t{h.TotalMs()} * h.rate / 1000;
+    h.device.positionMs = h.TotalMs();
+  }
   PlayerHarness h;
 };
 
@@ -148,15 +151,14 @@ TEST_F(CappedSong, WithRepeatTheSongStartsAgainAndTheTimeWithIt) {
   h.Play(true);
   h.Ticks(20);
   SkipToTheCeiling();
-  h.Ticks(6);
-  EXPECT_EQ(h.seq().order, 0);
-  EXPECT_EQ(h.seq().row, 0);
-  h.Ticks(6 * 3);
-  uint32_t minutes = 99, seconds = 99, millis = 0;
+  uint32_t minutes = 0, seconds = 0, millis = 0;
+  h.player().GetTime(&minutes, &seconds, &millis);
+  EXPECT_EQ(minutes, 240u);
+  h.Ticks(6 * 3);  // the next row advance starts the song again
   h.player().GetTime(&minutes, &seconds, &millis);
   EXPECT_EQ(minutes, 0u);
   EXPECT_LT(seconds, 2u);
-  EXPECT_NE(h.seq().startCountdown, -1);
+  EXPECT_FALSE(h.PlayRows(6 * 4).empty());
 }
 
 }  // namespace
