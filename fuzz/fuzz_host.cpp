@@ -64,7 +64,7 @@ FuzzVariant VariantFor(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   const Setting& s = kSettings[hash % std::size(kSettings)];
   const uint64_t options = s.rate | s.flags | kBufferMs << 28 | kBuffers << 40;
-  return {options, ((hash >> 8) & 3) == 0};
+  return {options, ((hash >> 8) & 3) == 0, ((hash >> 10) & 7) != 0, hash >> 13};
 }
 
 cPlrMod* FuzzPlayer(const FuzzVariant& variant) {

@@ -25,6 +25,8 @@ cBasePCMDev* FuzzDevice();
 struct FuzzVariant {
   uint64_t options;  // device option word
   bool repeat;       // the song repeats at its end
+  bool info;         // GetInfo runs before Play (a host may play without it)
+  uint32_t pick;     // chooses the order SetOrder goes to
 };
 FuzzVariant VariantFor(const uint8_t* data, size_t size);
 // A player bound to device 1 in this variant; null when the engine's player table is full.

@@ -12,14 +12,14 @@ namespace {
 
 constexpr size_t kMaxInput = size_t{1} << 22;
 
-void Play(cPlrMod* player, uint32_t pick) {
+void Play(cPlrMod* player, int32_t order) {
   uint32_t value = 0, minutes = 0, seconds = 0, millis = 0, order = 0, row = 0;
   player->Play();  // renders kRenderMs from the song's start
   player->GetProgress(&value);
   player->GetPosition(&order, &row);
   player->GetTime(&minutes, &seconds, &millis);
   player->GetActiveVoices();
-  player->SetOrder(static_cast<int32_t>(pick));
+  player->SetOrder(order);
   player->GetPosition(&order, &row);
   player->NextOrder();  // each order change flushes: the ring renders again from there
   player->GetTime(&minutes, &seconds, nullptr);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = player->Load(nullptr, data, static_cast<uint32_t>(size));
   MODINFO info{};
   uint32_t total = 0;
-  if (result == 0) {
+  if (result == 0 && variant.info) {
     player->GetInfo(&info);
     player->GetTotalTime(&total);
   }
@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (result == 0) {
-    const uint32_t orders = info.orders != 0 ? info.orders : 1;
-    Play(player, (static_cast<uint32_t>(size) * 2654435761u >> 16) % orders);
+    // Any order of the list, or -1 (the last one).
+    const uint32_t orders = info.orders + 1u;
+    Play(player, static_cast<int32_t>(variant.pick % orders) - 1);
     player->Unload();
   }
   player->Delete();

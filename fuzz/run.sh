@@ -6,7 +6,8 @@
 # grows in build-fuzz/corpus-<target> and what it finds in build-fuzz/findings-<target>/. Exits 1
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
 # Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload",
-# FUZZ_SEED=N fixes libFuzzer's random seed, FUZZ_TIMEOUT=S the time one input may take (default 10).
+# FUZZ_SEED=N fixes libFuzzer's random seed, FUZZ_TIMEOUT=S the time one input may take (default 10),
+# FUZZ_CORPUS=DIR grows the corpus in DIR-<target> instead, starting afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -38,6 +39,10 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 status=0
 for target in $targets; do
   work=$build/corpus-$target
+  if [ -n "${FUZZ_CORPUS:-}" ]; then
+    work=$FUZZ_CORPUS-$target
+    rm -rf "$work"
+  fi
   findings=$build/findings-$target
   mkdir -p "$work" "$findings"
   parallel=()
