@@ -182,8 +182,9 @@ class Loader669 final : public ModLoader {
     smp.loopStart = static_cast<uint32_t>(s.loopStart);
     // A loop end of -1 means "none" like any end beyond the sample: the end becomes the length.
     smp.loopEnd = std::min(static_cast<uint32_t>(s.loopEnd), smp.length);
+    // A loop may end at the sample's last frame (other players loop such samples too).
     bool looped =
-        s.loopEnd > 0 && s.loopEnd < s.length && s.loopStart >= 0 && s.loopStart < s.loopEnd;
+        s.loopEnd > 0 && s.loopEnd <= s.length && s.loopStart >= 0 && s.loopStart < s.loopEnd;
     smp.flags = looped ? SMP_LOOP : 0;
     smp.defaultVol = 64;
     return QX_OK;

@@ -65,7 +65,7 @@ struct FarOrderBlock {
 
 // A stored pattern: break row b (the pattern has b + 2 rows), tempo t (not used by the composer's
 // player: the song keeps its tempo), then 4-byte cells, 16 a row: note (0 = none), instrument
-// (0-based), volume (low nibble), effect (high nibble) and value.
+// (0-based), volume (1..16 for 0..15, 0 = none), effect (high nibble) and value.
 constexpr uint32_t kFarPatternHeadBytes = 2;
 
 // Header of each present sample slot, 48 bytes, followed by the sample's data.
@@ -185,7 +185,7 @@ class LoaderFAR final : public ModLoader {
 
   static void WriteCell(const uint8_t* cell) {
     uint8_t note = cell[0];
-    uint8_t volume = cell[2] & 0x0F;
+    uint8_t volume = cell[2];
     uint8_t effect = cell[3] >> 4;
     uint8_t value = cell[3] & 0x0F;
     // Notes above the model's range (119) are not written.
@@ -193,7 +193,8 @@ class LoaderFAR final : public ModLoader {
       TrackInstrument(cell[1]);
       TrackNote(static_cast<uint8_t>(note + 35));
     }
-    if (volume != 0) TrackEffect(12, static_cast<uint8_t>(volume * 4));
+    // The volume byte is the column's 0..15 plus one (0 = no volume); other values are not volumes.
+    if (volume >= 1 && volume <= 16) TrackEffect(12, static_cast<uint8_t>((volume - 1) * 64 / 15));
     if (effect == 0xF) TrackEffect(15, value);
   }
 

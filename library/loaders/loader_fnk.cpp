@@ -11,6 +11,9 @@ constexpr int kFnkSamples = 64;
 constexpr int kFnkRows = 64;
 constexpr int kFnkCellBytes = 3;
 constexpr uint32_t kFnkNoLoop = 0xFFFFFFFF;
+// Note 24 plays a sample at its own rate (8363 Hz at middle C, note 48). The cells number notes as
+// 669 cells do; 669 reaches the same pitch with note + 25 on a finetune a semitone down.
+constexpr uint8_t kFnkNoteBase = 24;
 
 // File header at offset 0 (little-endian), 401 bytes.
 struct FnkHeader {
@@ -198,7 +201,7 @@ class LoaderFNK final : public ModLoader {
     }
     if (note < 60) {
       TrackInstrument(instrument);
-      TrackNote(static_cast<uint8_t>(note + 25));
+      TrackNote(static_cast<uint8_t>(note + kFnkNoteBase));
     }
   }
 

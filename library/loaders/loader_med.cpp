@@ -48,7 +48,7 @@ struct MedSampleEntry {
   uint16_t repeatLength;  // loop length in words; more than 1 = the sample loops
   uint8_t midiChannel;    // ignored
   uint8_t midiPreset;     // ignored
-  uint8_t volume;         // ignored
+  uint8_t volume;         // the sample's default volume, 0..64
   uint8_t transpose;      // ignored
 };
 
@@ -58,10 +58,10 @@ struct MedSong {
   uint16_t blockCount;                      // 504: blocks in the block table
   uint16_t songLength;                      // 506: order positions
   uint8_t playSequence[256];                // 508: block per order position
-  uint16_t defaultTempo;                    // 764: MED tempo; 33 is 125 BPM
+  uint16_t defaultTempo;                    // 764: MED tempo (see MedTempoRule)
   uint8_t transpose;                        // 766: ignored
   uint8_t flags;                            // 767: ignored
-  uint8_t flags2;                           // 768: ignored
+  uint8_t flags2;                           // 768: BPM mode and lines per beat
   uint8_t secondaryTempo;                   // 769: ticks per line at song start
   uint8_t trackVolume[16];                  // 770: ignored
   uint8_t masterVolume;                     // 786: ignored
@@ -98,7 +98,8 @@ constexpr uint32_t kMedSampleHeadBytes = 6;
 // row: b0 bits 0..5 note, bit 6 instrument bit 5, bit 7 instrument bit 4; b1 high nibble instrument
 // bits 0..3, low nibble effect; b2 parameter.
 // A block, MMD1: track count (2), line count - 1 (2), block information offset (4, ignored), then
-// cells of 4 bytes: note (bits 0..6), instrument (bits 0..5), effect (low nibble), parameter.
+// cells of 4 bytes: note (bits 0..6), instrument (bits 0..5), command (8 bits), parameter. Commands
+// 0x00..0x0F are MMD0's effects; 0x10 and up are commands of their own.
 struct MedLayout {
   uint32_t headBytes;
   uint32_t cellBytes;
@@ -119,14 +120,37 @@ MedCell DecodeCell(const MedLayout& layout, const uint8_t* b) {
     return {static_cast<uint8_t>(b[0] & 0x3F),
             static_cast<uint8_t>((b[1] >> 4) | (b[0] & 0x80) >> 3 | (b[0] & 0x40) >> 1),
             static_cast<uint8_t>(b[1] & 0x0F), b[2]};
-  return {static_cast<uint8_t>(b[0] & 0x7F), static_cast<uint8_t>(b[1] & 0x3F),
-          static_cast<uint8_t>(b[2] & 0x0F), b[3]};
+  return {static_cast<uint8_t>(b[0] & 0x7F), static_cast<uint8_t>(b[1] & 0x3F), b[2], b[3]};
 }
 
-// MED tempo to beats per minute (33 is 125); beyond 255 the tempo is held at the fastest a tick
-// can be.
-uint8_t MedBpm(uint32_t tempo) {
-  return static_cast<uint8_t>(std::min<uint32_t>(tempo * 125 / 33, 255));
+// How the song counts its tempo (song record flags 2): in BPM mode (bit 5) the tempo is beats per
+// minute of (bits 0..4) + 1 lines; otherwise tempos 1..10 are the old SoundTracker-compatible ones
+// (a tick lasts tempo / 6 of a 50 Hz frame) and higher ones count 33 to 125 BPM.
+struct MedTempoRule {
+  bool bpmMode;
+  uint32_t linesPerBeat;
+};
+constexpr uint8_t kMedBpmMode = 0x20;
+constexpr uint32_t kMedCompatTempos = 10;
+
+// A MED tempo (1..) to beats per minute; beyond 255 the tempo is held at the fastest a tick can be.
+uint8_t MedBpm(uint32_t tempo, const MedTempoRule& rule) {
+  uint32_t bpm = 0;
+  if (rule.bpmMode)
+    bpm = tempo * rule.linesPerBeat / 4;  // 4 lines a beat at 125 BPM is the usual 50 Hz tick
+  else if (tempo <= kMedCompatTempos)
+    bpm = (750 + tempo / 2) / tempo;  // 125 BPM at speed 6 is 6 frames of 50 Hz a line
+  else
+    bpm = tempo * 125 / 33;
+  return static_cast<uint8_t>(std::clamp<uint32_t>(bpm, 1, 255));
+}
+
+// Writes a tempo change; the combined speed-or-tempo command reads values below 32 as speeds.
+void WriteTempo(uint8_t bpm) {
+  if (bpm >= 32)
+    TrackEffect(15, bpm);
+  else
+    TrackCommand(CMD_TEMPO, bpm);
 }
 
 // MED effect -> how it is written.
@@ -136,12 +160,63 @@ constexpr MedFx kMedEffects[16] = {MedFx::Same, MedFx::Same,     MedFx::Same, Me
                                    MedFx::None, MedFx::Speed,    MedFx::Same, MedFx::Same,
                                    MedFx::Same, MedFx::VolSlide, MedFx::None, MedFx::Tempo};
 
-void WriteCell(const MedCell& cell) {
+// MMD1 commands 0x10..0x1F: the extended command they become, its high nibble taking the
+// parameter (held to 15) as its low nibble; 0 = not written, or a rule of its own (below).
+constexpr uint8_t kMedExtended[16] = {
+    0,     // 10 MIDI
+    0x10,  // 11 fine slide up
+    0x20,  // 12 fine slide down
+    0,     // 13
+    0,     // 14 vibrato (below)
+    0,     // 15 finetune
+    0x60,  // 16 loop
+    0,     // 17
+    0xC0,  // 18 cut the note after p ticks
+    0,     // 19 sample offset (below)
+    0xA0,  // 1A fine volume up
+    0xB0,  // 1B fine volume down
+    0,     // 1C
+    0,     // 1D break (below)
+    0xE0,  // 1E block delay: the line plays p more times
+    0,     // 1F note delay and retrigger (below)
+};
+
+void WriteCommand1x(uint8_t command, uint8_t p) {
+  const uint8_t low = std::min<uint8_t>(p, 15);
+  switch (command) {
+    case 0x14:
+      TrackEffect(4, p);
+      return;
+    case 0x19:
+      TrackEffect(9, p);
+      return;
+    case 0x1D: {  // to line p (hex, as the tracker shows it) of the next block
+      const uint8_t line = std::min<uint8_t>(p, 99);
+      TrackEffect(13, static_cast<uint8_t>(line / 10 << 4 | line % 10));
+      return;
+    }
+    case 0x1F:  // x: note delay in ticks, y: retrigger every y ticks
+      if (p >> 4 != 0) TrackEffect(14, static_cast<uint8_t>(0xD0 | p >> 4));
+      if ((p & 0x0F) != 0) TrackEffect(14, static_cast<uint8_t>(0x90 | (p & 0x0F)));
+      return;
+    default:
+      if (kMedExtended[command & 0x0F] != 0)
+        TrackEffect(14, static_cast<uint8_t>(kMedExtended[command & 0x0F] | low));
+      return;
+  }
+}
+
+void WriteCell(const MedCell& cell, const MedTempoRule& rule) {
   if (cell.instrument != 0) TrackInstrument(static_cast<uint8_t>(cell.instrument - 1));
   // Notes above the model's range (119) are not written.
   if (cell.note != 0 && cell.note + kMedNoteBase < kNotes)
     TrackNote(static_cast<uint8_t>(cell.note + kMedNoteBase));
   uint8_t p = cell.param;
+  if (cell.effect >= 0x20) return;  // MMD1 commands without a counterpart here
+  if (cell.effect >= 0x10) {
+    WriteCommand1x(cell.effect, p);
+    return;
+  }
   switch (kMedEffects[cell.effect]) {
     case MedFx::None:
       break;
@@ -152,7 +227,11 @@ void WriteCell(const MedCell& cell) {
       TrackEffect(4, static_cast<uint8_t>(p << 4 | p >> 4));
       break;
     case MedFx::Speed:
-      if (p <= 32) TrackEffect(15, p);
+      // Ticks per line, 1..32; the combined command would read 32 as a tempo.
+      if (p < 32)
+        TrackEffect(15, p);
+      else if (p == 32)
+        TrackCommand(CMD_SPEED, p);
       break;
     case MedFx::VolSlide:
       TrackEffect(10, p);
@@ -160,10 +239,8 @@ void WriteCell(const MedCell& cell) {
     case MedFx::Tempo:
       if (p == 0)
         TrackEffect(13, 0);  // pattern break to row 0
-      else if (p <= 10)
-        TrackEffect(15, p);
       else if (p <= 240)
-        TrackEffect(15, MedBpm(p));
+        WriteTempo(MedBpm(p, rule));
       else if (p == 0xFF)
         TrackEffect(12, 0);  // stop the note
       break;
@@ -205,7 +282,8 @@ class LoaderMED final : public ModLoader {
 
     ReadOrders(blocks);
     module->initSpeed = song_.secondaryTempo != 0 ? song_.secondaryTempo : 6;
-    module->initTempo = song_.defaultTempo != 0 ? MedBpm(song_.defaultTempo) : 125;
+    rule_ = {(song_.flags2 & kMedBpmMode) != 0, (song_.flags2 & 0x1Fu) + 1};
+    module->initTempo = song_.defaultTempo != 0 ? MedBpm(song_.defaultTempo, rule_) : 125;
     if (!SetTrackerName("Octamed v0")) return QX_ERR_NO_MEMORY;
     module->numInstruments = module->numSamples = static_cast<uint16_t>(samples);
     if (!AllocSamples() || !AllocInstruments()) return QX_ERR_NO_MEMORY;
@@ -253,6 +331,7 @@ class LoaderMED final : public ModLoader {
     smp.length = length;
     smp.fileOffset = offset + kMedSampleHeadBytes;
     const MedSampleEntry& e = song_.samples[i];
+    smp.defaultVol = std::min<uint8_t>(e.volume, 64);
     uint32_t loopStart = uint32_t{e.repeatStart} * 2;
     uint32_t loopEnd = std::min(loopStart + uint32_t{e.repeatLength} * 2, length);
     if (e.repeatLength > 1 && loopStart < loopEnd) {
@@ -325,7 +404,7 @@ class LoaderMED final : public ModLoader {
       for (int c = 0; c < own; ++c) {
         TrackBegin();
         for (uint32_t r = 0; r < rows; ++r) {
-          WriteCell(DecodeCell(layout, cells + (r * shape.tracks + c) * layout.cellBytes));
+          WriteCell(DecodeCell(layout, cells + (r * shape.tracks + c) * layout.cellBytes), rule_);
           TrackEndRow();
         }
         // A track that cannot be stored plays as an empty channel.
@@ -337,6 +416,7 @@ class LoaderMED final : public ModLoader {
 
   MedHeader header_{};
   MedSong song_{};
+  MedTempoRule rule_{};
   uint32_t* blockOffsets_ = nullptr;
 };
 

@@ -14,6 +14,7 @@ struct TrackWriter {
   uint32_t length = 0;   // bytes written, including the header reserved for the next row
   uint32_t current = 0;  // start of the row being written
   uint32_t previous = 0; // start of the previous row record
+  bool failed = false;    // the buffer could not grow for a row header
 };
 
 thread_local TrackWriter writer;
@@ -35,22 +36,32 @@ void TrackWriterFree() {
 }
 
 void TrackBegin() {
+  writer.failed = false;
   writer.current = 0;
   writer.previous = 0;
   writer.length = 1;
   if (writer.buffer != nullptr) writer.buffer[0] = 0;
 }
 
+namespace {
+
+// Keeps at least 32 free bytes behind the write position: a whole row record always fits, and so does
+// the header that closing a row reserves for the next one.
+bool KeepRoom() {
+  if (writer.capacity - 32 >= writer.length) return true;
+  auto* grown = static_cast<uint8_t*>(MemAlloc(writer.capacity + kGrowBytes));
+  if (grown == nullptr) return false;
+  std::memcpy(grown, writer.buffer, writer.length);
+  MemFree(writer.buffer);
+  writer.buffer = grown;
+  writer.capacity += kGrowBytes;
+  return true;
+}
+
+}  // namespace
+
 int TrackPutByte(uint8_t b) {
-  if (writer.buffer == nullptr) return 0;
-  if (writer.capacity - 32 < writer.length) {
-    auto* grown = static_cast<uint8_t*>(MemAlloc(writer.capacity + kGrowBytes));
-    if (grown == nullptr) return 0;
-    std::memcpy(grown, writer.buffer, writer.length);
-    MemFree(writer.buffer);
-    writer.buffer = grown;
-    writer.capacity += kGrowBytes;
-  }
+  if (writer.buffer == nullptr || !KeepRoom()) return 0;
   writer.buffer[writer.length++] = b;
   return 1;
 }
@@ -93,10 +104,12 @@ void TrackEndRow() {
     writer.current += n;
   }
   writer.length = writer.current + 1;
+  // Empty rows add a header byte each without a single put; a track that cannot grow is lost whole.
+  if (!KeepRoom()) writer.failed = true;
 }
 
 uint8_t* TrackFinish() {
-  if (writer.buffer == nullptr) return nullptr;
+  if (writer.buffer == nullptr || writer.failed) return nullptr;
   writer.buffer[writer.current] = 0;
   auto* track = static_cast<uint8_t*>(MemAlloc(writer.length));
   if (track == nullptr) return nullptr;

@@ -187,7 +187,10 @@ void WaveOutDevice::StopLocked() {
 }
 
 void WaveOutDevice::HaltOutput() {
-  stopping.store(1, std::memory_order_release);
+  {
+    std::lock_guard queueing(queueing_);  // a refill past its check has queued its buffer by now
+    stopping.store(1, std::memory_order_release);
+  }
   if (paused) waveout::Restart(waveOut);
   waveout::Reset(waveOut);
   for (;;) {
@@ -242,20 +245,30 @@ void WaveOutDevice::OutputThread() {
 
 // Buffers are refilled in queue order, whichever one the notification names.
 void WaveOutDevice::Refill(waveout::Output* output, uint32_t piece, bool yield) {
-  uint32_t s = stopping.load(std::memory_order_acquire);
-  while (s != 0) {
-    if (stopping.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
-      stopping.notify_all();
-      return;
-    }
-  }
+  if (CountStopReturn()) return;
   const uint16_t i = nextBuffer;
   for (uint32_t offset = 0; offset < bufferBytes; offset += piece) {
     mixer.Render(bufferData[i], offset, std::min(piece, bufferBytes - offset));
     if (yield) std::this_thread::yield();
   }
+  // A stop that began while this buffer was rendering has discarded the buffers queued before it;
+  // written now it would reach the output after them, so it is returned to the stop instead.
+  std::lock_guard queueing(queueing_);
+  if (CountStopReturn()) return;
   waveout::Write(output, &headers[i]);
   nextBuffer = static_cast<uint16_t>((i + 1) % ringBuffers);
+}
+
+// During Stop and Flush every returned buffer is counted instead of refilled.
+bool WaveOutDevice::CountStopReturn() {
+  uint32_t s = stopping.load(std::memory_order_acquire);
+  while (s != 0) {
+    if (stopping.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) {
+      stopping.notify_all();
+      return true;
+    }
+  }
+  return false;
 }
 
 int16_t WaveOutDevice::LoadSample(void* data, uint32_t length, uint32_t loopStart, uint32_t loopEnd,

@@ -74,6 +74,7 @@ class WaveOutDevice final : public cBasePCMDev {
                         waveout::Buffer* buffer);
   void OutputThread();
   void Refill(waveout::Output* output, uint32_t piece, bool yield);
+  bool CountStopReturn();
   void CloseLocked();
   void StopLocked();
   void HaltOutput();  // steps shared by Stop and Flush: every queued buffer back
@@ -81,6 +82,7 @@ class WaveOutDevice final : public cBasePCMDev {
   void ReleaseBuffers();
 
   std::mutex control_;            // host-side operations
+  std::mutex queueing_;           // a refill's last look at `stopping` and its write, against a stop
   std::shared_mutex handleLock_;  // waveOut's lifetime against GetPosition
   uint32_t positionRate_ = 0;     // output rate of the open ring
   waveout::MessageQueue messages_;

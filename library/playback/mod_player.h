@@ -46,6 +46,9 @@ class ModPlayer final : public cPlrMod {
   const PlayOptions& Options() const { return state_.options; }
   int64_t LoopAdjust() const { return loopAdjust_; }
   MODDATA& MutableModule() { return module_; }
+  // The sound-effect start changes the voice table under the tick's lock.
+  std::mutex& Lock() { return lock_; }
+  PlayState& MutableState() { return state_; }
 
  private:
   ~ModPlayer();

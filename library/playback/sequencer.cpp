@@ -107,7 +107,8 @@ void CmdBreak(PlayState& s, uint8_t param) {
 void CmdJump(PlayState& s, uint8_t param) {
   SequencerState& q = s.seq;
   if (q.delayCount != 0) return;
-  q.breakRow = 0;
+  // breakRow is 0 at every row but one whose break already named the row: a jump and a break on one
+  // row go to that row of the jump's order, whichever channel holds which.
   q.jumpOrder = param;  // the rest of the row still plays from the current pattern
   q.orderStep = 3;      // the order step tells whether the target was played already
 }

@@ -53,9 +53,11 @@ TEST(Detection, AnMtmFileWithAModTagGoesToTheMtmLoader) {
   EXPECT_EQ(m.FormatName(), "MultiTracker");
   EXPECT_EQ(m.module.samples[0].length, 1200u);
   // The MOD loader, later in the table, would take the same file.
-  if (m.table[kSlotMOD]) {
-    EXPECT_TRUE(Accepts(m, kSlotMOD));
-  }
+  ASSERT_NE(m.table[kSlotMOD], nullptr);
+  EXPECT_TRUE(Accepts(m, kSlotMOD));
+  char modName[64] = {};
+  m.table[kSlotMOD]->GetFormatName(modName);
+  EXPECT_STREQ(modName, "Standard module");
 }
 
 TEST(Detection, TypeTwoAtOffset29GoesToTheStmLoaderUnlessAnEarlierOneTakesIt) {

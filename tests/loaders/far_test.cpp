@@ -126,11 +126,17 @@ TEST_F(FarLoad, CellsTranslateNoteVolumeThenTempo) {
     Bytes expected;
   } cases[] = {
       {{12, 3, 0, 0}, {CMD_INSTR, 3, CMD_NOTE, 47}},
-      {{0, 3, 5, 0}, {CMD_SET_VOL, 20}},
-      {{0, 0, 0xF7, 0}, {CMD_SET_VOL, 28}},  // only the low nibble is the volume
+      // The volume byte stores the column's 0..15 plus one.
+      {{0, 3, 5, 0}, {CMD_SET_VOL, 17}},
+      {{0, 3, 1, 0}, {CMD_SET_VOL, 0}},
+      {{0, 3, 2, 0}, {CMD_SET_VOL, 4}},
+      {{0, 3, 9, 0}, {CMD_SET_VOL, 34}},
+      {{0, 3, 16, 0}, {CMD_SET_VOL, 64}},
+      {{0, 0, 17, 0}, {}},  // not a volume
+      {{0, 0, 0xF7, 0}, {}},
       {{0, 0, 0, 0xF3}, {CMD_SPEED_TEMPO, 3}},
       {{0, 0, 0, 0x13}, {}},  // other effects are not translated
-      {{1, 0, 15, 0xF1}, {CMD_INSTR, 0, CMD_NOTE, 36, CMD_SET_VOL, 60, CMD_SPEED_TEMPO, 1}},
+      {{1, 0, 15, 0xF1}, {CMD_INSTR, 0, CMD_NOTE, 36, CMD_SET_VOL, 59, CMD_SPEED_TEMPO, 1}},
       {{84, 2, 0, 0}, {CMD_INSTR, 2, CMD_NOTE, 119}},
       {{85, 2, 0, 0}, {}},  // beyond the highest note
   };

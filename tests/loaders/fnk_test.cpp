@@ -71,7 +71,7 @@ TEST_F(FnkLoad, TheBreakListEndsPatternsEarly) {
   EXPECT_EQ(module.patternRows[0], 8);
   EXPECT_EQ(module.patternRows[1], 64);
   EXPECT_EQ(module.patternRows[2], 64);  // beyond the pattern: all rows play
-  EXPECT_EQ(Row(0, 0, 7), Bytes({CMD_INSTR, 0, CMD_NOTE, 37}));
+  EXPECT_EQ(Row(0, 0, 7), Bytes({CMD_INSTR, 0, CMD_NOTE, 36}));
 }
 
 TEST_F(FnkLoad, AnOrderListWithoutEndHas254Positions) {
@@ -109,9 +109,9 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
     uint8_t b0, b1, b2;
     Bytes expected;
   } cases[] = {
-      {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 4, CMD_INSTR, 2, CMD_NOTE, 37}},
+      {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 4, CMD_INSTR, 2, CMD_NOTE, 36}},
       {0xFF, 0xFF, 0xFF, {}},  // command 0xF, note 63: nothing
-      {0x00, 0x00, 0x00, {CMD_PORTA_UP, 0, CMD_INSTR, 0, CMD_NOTE, 25}},
+      {0x00, 0x00, 0x00, {CMD_PORTA_UP, 0, CMD_INSTR, 0, CMD_NOTE, 24}},
       {0xFC, 0xF1, 0x07, {CMD_PORTA_DOWN, 7}},
       {0xFC, 0xF2, 0x10, {CMD_TONE_PORTA, 0x10}},
       {0xFC, 0xF3, 0x44, {CMD_VIBRATO, 0x44}},
@@ -128,7 +128,7 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
       {0xFC, 0xF4, 0x12, {}},
       {0xFC, 0xF9, 0x12, {}},
       {0xFC, 0xFC, 0x12, {}},
-      {0xEF, 0x5F, 0x00, {CMD_INSTR, 0x35, CMD_NOTE, 59 + 25}},  // note 59 is the highest
+      {0xEF, 0x5F, 0x00, {CMD_INSTR, 0x35, CMD_NOTE, 59 + 24}},  // note 59 is the highest
       {0xF3, 0x5F, 0x00, {}},                                    // note 60 is none
   };
   for (const Case& c : cases) {

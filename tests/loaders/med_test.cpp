@@ -86,12 +86,65 @@ TEST_F(MedLoad, SongRecordGivesTheModuleItsShape) {
 TEST_F(MedLoad, DefaultTempoBecomesBeatsPerMinute) {
   struct Case {
     uint16_t medTempo;
+    uint8_t flags2;
     uint8_t bpm;
-  } cases[] = {{33, 125}, {1, 3}, {10, 37}, {67, 253}, {68, 255}, {125, 255}, {0, 125}};
+  } cases[] = {
+      {33, 0, 125},
+      {67, 0, 253},
+      {68, 0, 255},
+      {125, 0, 255},
+      {11, 0, 41},
+      {0, 0, 125},
+      // Tempos 1..10 are the old compatible ones: a tick lasts tempo / 6 of a 50 Hz frame.
+      {6, 0, 125},
+      {10, 0, 75},
+      {3, 0, 250},
+      {7, 0, 107},
+      {1, 0, 255},
+      // BPM mode (flags 2 bit 5): beats of (bits 0..4) + 1 lines; 4 lines a beat is the usual tick.
+      {125, 0x23, 125},
+      {125, 0x27, 250},
+      {125, 0x20, 31},
+      {60, 0x23, 60},
+      {10, 0x23, 10},
+      {200, 0x27, 255},
+      {1, 0x20, 1},
+      {0, 0x23, 125},
+  };
   for (const Case& c : cases) {
     Reset();
-    ASSERT_EQ(Load(MedWriter().defaultTempo(c.medTempo).bytes()), 0);
-    EXPECT_EQ(module.initTempo, c.bpm) << c.medTempo;
+    ASSERT_EQ(Load(MedWriter().defaultTempo(c.medTempo).flags2(c.flags2).bytes()), 0);
+    EXPECT_EQ(module.initTempo, c.bpm) << c.medTempo << " flags2 " << int(c.flags2);
+  }
+}
+
+TEST_F(MedLoad, TempoCommandsCountAsTheSongsTempo) {
+  struct Case {
+    uint8_t flags2;
+    uint8_t param;
+    Bytes expected;
+  } cases[] = {
+      {0, 0x21, {CMD_SPEED_TEMPO, 125}},
+      {0, 0x06, {CMD_SPEED_TEMPO, 125}},  // compatible tempos set the tick, not the speed
+      {0, 0x03, {CMD_SPEED_TEMPO, 250}},
+      {0, 0x0A, {CMD_SPEED_TEMPO, 75}},
+      {0, 0x0B, {CMD_SPEED_TEMPO, 41}},
+      {0x23, 0x40, {CMD_SPEED_TEMPO, 64}},
+      {0x27, 0x40, {CMD_SPEED_TEMPO, 128}},
+      {0x23, 0x0A, {CMD_TEMPO, 10}},  // below 32 the combined command would set the speed
+      {0x20, 0x40, {CMD_TEMPO, 16}},
+      {0x23, 0x00, {CMD_BREAK, 0}},
+      {0x23, 0xFF, {CMD_SET_VOL, 0}},
+  };
+  for (const Case& c : cases) {
+    for (bool mmd1 : {false, true}) {
+      Reset();
+      MedWriter w(mmd1);
+      w.flags2(c.flags2).cell(0, 3, 1, {0, 0, 0xF, c.param});
+      ASSERT_EQ(Load(w.bytes()), 0);
+      EXPECT_EQ(Row(0, 1, 3), c.expected)
+          << mmd1 << " flags2 " << int(c.flags2) << " F" << int(c.param);
+    }
   }
 }
 
@@ -157,7 +210,8 @@ TEST_F(MedLoad, CellsTranslateInstrumentNoteThenEffect) {
       {true, {0, 0, 0x6, 0x37}, {}},
       {true, {0, 0, 0x7, 0x37}, {}},
       {true, {0, 0, 0x8, 0x37}, {}},
-      {true, {0, 0, 0x9, 0x20}, {CMD_SPEED_TEMPO, 0x20}},
+      {true, {0, 0, 0x9, 0x1F}, {CMD_SPEED_TEMPO, 0x1F}},
+      {true, {0, 0, 0x9, 0x20}, {CMD_SPEED, 0x20}},  // 32 ticks a line, not tempo 32
       {true, {0, 0, 0x9, 0x21}, {}},
       {true, {0, 0, 0xA, 0x21}, {CMD_VOL_SLIDE, 0x21}},
       {true, {0, 0, 0xB, 0x02}, {CMD_JUMP, 2}},
@@ -165,12 +219,30 @@ TEST_F(MedLoad, CellsTranslateInstrumentNoteThenEffect) {
       {true, {0, 0, 0xD, 0x04}, {CMD_VOL_SLIDE, 4}},
       {true, {0, 0, 0xE, 0x04}, {}},
       {true, {0, 0, 0xF, 0x00}, {CMD_BREAK, 0}},
-      {true, {0, 0, 0xF, 0x03}, {CMD_SPEED_TEMPO, 3}},
-      {true, {0, 0, 0xF, 0x0A}, {CMD_SPEED_TEMPO, 10}},
       {true, {0, 0, 0xF, 0x21}, {CMD_SPEED_TEMPO, 125}},
       {true, {0, 0, 0xF, 0x78}, {CMD_SPEED_TEMPO, 255}},  // 454 BPM is held at 255
       {true, {0, 0, 0xF, 0xF1}, {}},
       {true, {0, 0, 0xF, 0xFF}, {CMD_SET_VOL, 0}},
+      // MMD1 commands 0x10 and up are commands of their own, not MMD0's effects again.
+      {true, {0, 0, 0x10, 0x05}, {}},  // MIDI
+      {true, {0, 0, 0x11, 0x05}, {CMD_EXTENDED, 0x15}},
+      {true, {0, 0, 0x12, 0x25}, {CMD_EXTENDED, 0x2F}},
+      {true, {0, 0, 0x14, 0x37}, {CMD_VIBRATO, 0x37}},
+      {true, {0, 0, 0x15, 0x03}, {}},  // finetune
+      {true, {0, 0, 0x16, 0x03}, {CMD_EXTENDED, 0x63}},
+      {true, {0, 0, 0x18, 0x02}, {CMD_EXTENDED, 0xC2}},
+      {true, {0, 0, 0x19, 0x05}, {CMD_OFFSET, 5}},
+      {true, {0, 0, 0x1A, 0x04}, {CMD_EXTENDED, 0xA4}},
+      {true, {0, 0, 0x1B, 0x04}, {CMD_EXTENDED, 0xB4}},
+      {true, {0, 0, 0x1D, 0x00}, {CMD_BREAK, 0x00}},
+      {true, {0, 0, 0x1D, 0x10}, {CMD_BREAK, 0x16}},  // line 0x10 of the next block
+      {true, {0, 0, 0x1E, 0x03}, {CMD_EXTENDED, 0xE3}},
+      {true, {0, 0, 0x1E, 0x20}, {CMD_EXTENDED, 0xEF}},
+      {true, {0, 0, 0x1F, 0x30}, {CMD_EXTENDED, 0xD3}},
+      {true, {0, 0, 0x1F, 0x02}, {CMD_EXTENDED, 0x92}},
+      {true, {0, 0, 0x1F, 0x21}, {CMD_EXTENDED, 0xD2, CMD_EXTENDED, 0x91}},
+      {true, {0, 0, 0x20, 0x05}, {}},
+      {true, {0, 0, 0x2F, 0x05}, {}},
   };
   for (const Case& c : cases) {
     Reset();
@@ -207,6 +279,19 @@ TEST_F(MedLoad, SamplesTakeLoopsFromTheSongRecord) {
     EXPECT_EQ(s.c4Speed, 8363);
     EXPECT_EQ(s.name, nullptr);
     EXPECT_EQ(s.handle, c.length != 0 ? 1 : -1);
+  }
+}
+
+TEST_F(MedLoad, TheSongRecordGivesTheDefaultVolume) {
+  struct Case {
+    uint8_t volume, defaultVol;
+  } cases[] = {{64, 64}, {8, 8}, {0, 0}, {100, 64}};
+  for (const Case& c : cases) {
+    Reset();
+    Sample s{std::vector<int8_t>(40)};
+    s.volume = c.volume;
+    ASSERT_EQ(Load(MedWriter().sample(s).bytes()), 0);
+    EXPECT_EQ(module.samples[0].defaultVol, c.defaultVol) << int(c.volume);
   }
 }
 

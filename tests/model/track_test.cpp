@@ -136,6 +136,18 @@ TEST(Track, LongTracksGrowTheBuffer) {
   EXPECT_EQ(Decode(track, rows.size()), rows);
 }
 
+TEST(Track, LongRunsOfEmptyRowsGrowTheBufferToo) {
+  // Commands bring the buffer near its end, then empty rows add a header byte per eight rows.
+  for (int filled : {150, 160, 170}) {
+    std::vector<Row> rows;
+    for (int r = 0; r < filled; ++r) rows.push_back({CMD_NOTE, static_cast<uint8_t>(r % 120)});
+    rows.resize(rows.size() + 9000);
+    Bytes track = Encode(rows);
+    EXPECT_EQ(track.size(), size_t(filled) * 3 + 9000 / 8 + 1) << filled;
+    EXPECT_EQ(Decode(track, rows.size()), rows) << filled;
+  }
+}
+
 TEST(Track, ParameterTableMarksTonePortamento) {
   EXPECT_EQ(CommandParams(CMD_NOTE), 1);
   EXPECT_EQ(CommandParams(CMD_SURROUND), 0);

@@ -256,6 +256,55 @@ std::vector<unsigned char> RenderToWav(const std::string& name, uint64_t mode) {
   return bytes;
 }
 
+// What the device writes before a Stop is one unbroken piece of the mixer's stream: a buffer being
+// refilled while the output stops must not reach the file after the buffers the stop discarded.
+TEST(DeviceModes, AStoppedRenderIsAPrefixOfTheMixersStream) {
+  std::vector<int16_t> ramp(5000 + 64);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i * 7);
+  auto startVoice = [](auto& target, int16_t s) {
+    target.SetVoiceVolume(3, 255);
+    target.SetVoicePan(3, 40);
+    target.SetVoiceFrequency(3, 52000);
+    target.StartVoice(3, s, 0, 5000, 100, 4000, 0x50);
+  };
+  MixerRig reference(MixerFormat{.stereo = true, .interpolation = true});
+  int16_t rs = reference.Load16(ramp, 100, 4000, 0x53);
+  reference.client.onTick = [&](int t) {
+    if (t == 0) startVoice(reference.mixer, rs);
+  };
+  const std::vector<int16_t> stream = reference.Render16(44100);
+
+  std::mt19937 random(7);
+  for (int round = 0; round < 16; ++round) {
+    WaveOutDevice device;
+    TickClient client;
+    std::string path = TempPath("device_prefix.wav");
+    SetAudio("wav:" + path);
+    device.Configure(kStereo16 | (round % 2 ? kThread : kCallback) | Ring(5, 4), nullptr);
+    ASSERT_EQ(device.Open(), 0);
+    std::vector<int16_t> copy = ramp;
+    int16_t s = device.LoadSample(copy.data(), 5000, 100, 4000, 0x53);
+    client.onTick = [&](int t) {
+      if (t == 0) startVoice(device, s);
+    };
+    device.AddTickClient(&client);
+    device.Start();
+    const uint64_t until = random() % 400;
+    EXPECT_TRUE(WaitFor([&] { return device.GetPosition() >= until; }));
+    device.Stop();
+    device.RemoveTickClient(&client);
+    device.Close();
+    SetAudio("null");
+    std::vector<unsigned char> bytes = ReadWholeFile(path);
+    ASSERT_GE(bytes.size(), 44u);
+    const size_t samples = std::min((bytes.size() - 44) / 2, stream.size());
+    for (size_t i = 0; i < samples; ++i) {
+      int16_t v = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
+      ASSERT_EQ(v, stream[i]) << "round " << round << ", sample " << i << " of " << samples;
+    }
+  }
+}
+
 TEST(DeviceModes, CallbackAndThreadRefillsRenderTheSameAudio) {
   std::vector<unsigned char> callback = RenderToWav("device_callback.wav", kCallback);
   std::vector<unsigned char> thread = RenderToWav("device_thread.wav", kThread);

@@ -136,6 +136,11 @@ std::vector<LengthCase> LengthCases() {
   }
   {
     ModWriter w = Song();
+    w.orders({0, 1, 2}).row(2, {Fx(0xD, 0x10), Fx(0xB, 2)});
+    cases.push_back({"break with jump in the later channel", w, (3 + 54) * 120});
+  }
+  {
+    ModWriter w = Song();
     w.orders({0, 1}).row(5, {Fx(0xE, 0xE2), Fx(0xD, 0)});
     cases.push_back({"a break drops the delay of its row", w, (6 + 64) * 120, true});
   }

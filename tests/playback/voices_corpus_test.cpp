@@ -17,21 +17,25 @@ constexpr int kTicks = 1500;  // 30 s at tempo 125
 std::bitset<64> ChannelsWithNotes(const MODDATA& m) {
   std::bitset<64> with;
   for (int c = 0; c < m.numChannels; ++c) {
+    if (m.chanVol[c] == 0) continue;  // a muted channel plays silently
     int instrument = -1;
     for (int o = 0; o < m.numOrders; ++o) {
       const int p = m.orders[o];
       const uint16_t k = m.patternTracks[p * m.numChannels + c];
       if (k >= m.numTracks || m.tracks[k] == nullptr) continue;
       for (const uint8_t* record = m.tracks[k]; *record != 0; record += *record & 31) {
+        int note = -1;
+        bool silenced = false;  // the row sets the note's volume to 0
         RowCursor cursor = RowBegin(record);
         for (uint8_t code; (code = cursor.Next()) != 0;) {
           const uint8_t param = CommandParams(code) > 0 ? cursor.Next() : 0;
           if (code == CMD_INSTR) instrument = param;
-          if (code != CMD_NOTE || instrument < 0 || instrument >= m.numInstruments) continue;
-          const uint8_t s = m.instruments[instrument].noteSample[param < kNotes ? param : 0];
-          if (s < m.numSamples && m.samples[s].length > 0 && m.samples[s].defaultVol > 0)
-            with.set(c);
+          if (code == CMD_NOTE) note = param;
+          if (code == CMD_SET_VOL && param == 0) silenced = true;
         }
+        if (note < 0 || silenced || instrument < 0 || instrument >= m.numInstruments) continue;
+        const uint8_t s = m.instruments[instrument].noteSample[note < kNotes ? note : 0];
+        if (s < m.numSamples && m.samples[s].length > 0 && m.samples[s].defaultVol > 0) with.set(c);
       }
     }
   }

@@ -9,8 +9,8 @@
 
 class FarWriter {
  public:
-  // A cell as stored: note (0 = none), instrument (0-based), volume (low nibble), effect byte (high
-  // nibble effect, low nibble value).
+  // A cell as stored: note (0 = none), instrument (0-based), volume (the column's 0..15 plus one, 0
+  // = none), effect byte (high nibble effect, low nibble value).
   struct Cell {
     uint8_t note = 0, instrument = 0, volume = 0, effect = 0;
   };

@@ -54,6 +54,10 @@ MedWriter& MedWriter::secondaryTempo(uint8_t ticks) {
   secondaryTempo_ = ticks;
   return *this;
 }
+MedWriter& MedWriter::flags2(uint8_t bits) {
+  flags2_ = bits;
+  return *this;
+}
 MedWriter& MedWriter::sample(Sample s) {
   samples_.push_back(std::move(s));
   return *this;
@@ -80,16 +84,17 @@ std::vector<uint8_t> MedWriter::bytes() const {
     const Sample* s = i < static_cast<int>(samples_.size()) ? &samples_[i] : nullptr;
     Put16(out, s ? s->repeatStart : 0);
     Put16(out, s ? s->repeatLength : 0);
-    out.insert(out.end(), {0, 0, 64, 0});
+    out.insert(out.end(), {0, 0, static_cast<uint8_t>(s ? s->volume : 64), 0});
   }
   Put16(out, blockCount_ ? *blockCount_ : static_cast<uint16_t>(blocks.size()));
   Put16(out, songLength_ ? *songLength_ : static_cast<uint16_t>(sequence_.size()));
   for (int i = 0; i < 256; ++i)
     out.push_back(i < static_cast<int>(sequence_.size()) ? sequence_[i] : 0);
   Put16(out, defaultTempo_);
-  out.insert(out.end(), {0, 0, 0, secondaryTempo_});  // transpose, flags, flags 2, ticks per line
-  out.insert(out.end(), 16, 64);                      // track volumes
-  out.push_back(64);                                  // master volume
+  out.insert(out.end(),
+             {0, 0, flags2_, secondaryTempo_});  // transpose, flags, flags 2, ticks per line
+  out.insert(out.end(), 16, 64);                 // track volumes
+  out.push_back(64);                             // master volume
   out.push_back(sampleCount_ ? *sampleCount_ : static_cast<uint8_t>(samples_.size()));
 
   const size_t sampleTableAt = out.size();

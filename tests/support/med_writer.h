@@ -26,6 +26,7 @@ class MedWriter {
     int16_t type = 0;
     std::optional<uint32_t> length = std::nullopt;  // the stored length; default data.size()
     std::optional<uint32_t> offset = std::nullopt;  // the table entry; default where it is written
+    uint8_t volume = 64;                            // in the song record
   };
 
   explicit MedWriter(bool mmd1 = false);
@@ -38,6 +39,7 @@ class MedWriter {
   MedWriter& blockCount(uint16_t n);
   MedWriter& defaultTempo(uint16_t t);
   MedWriter& secondaryTempo(uint8_t ticks);
+  MedWriter& flags2(uint8_t bits);  // bit 5 BPM mode, bits 0..4 lines per beat - 1
   MedWriter& sample(Sample s);
   MedWriter& sampleCount(uint8_t n);
 
@@ -52,6 +54,7 @@ class MedWriter {
   std::optional<uint16_t> songLength_, blockCount_;
   uint16_t defaultTempo_ = 33;
   uint8_t secondaryTempo_ = 6;
+  uint8_t flags2_ = 0;
   std::vector<Sample> samples_;
   std::optional<uint8_t> sampleCount_;
 };

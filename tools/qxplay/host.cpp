@@ -14,9 +14,22 @@ uint64_t OutputFormat::OptionWord() const {
   return word;
 }
 
-int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options, Module& out) {
+REVERBVALUES EchoRecord(const EchoOption& echo) {
+  REVERBVALUES record{};
+  record.amplify = static_cast<int16_t>(echo.amplify);
+  for (size_t i = 0; i < echo.taps.size() && i < 10; ++i) {
+    record.echo[i].delay = static_cast<int16_t>(echo.taps[i].first);
+    record.echo[i].feedback = static_cast<int16_t>(echo.taps[i].second);
+  }
+  return record;
+}
+
+int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options,
+               const REVERBVALUES* echo, Module& out) {
   out = Module{};
-  cBasePlayer* player = engine.CreatePlayer(0, kWaveDevice, static_cast<int64_t>(options), nullptr);
+  // The device keeps what it needs of the record when it is configured here.
+  cBasePlayer* player = engine.CreatePlayer(0, kWaveDevice, static_cast<int64_t>(options),
+                                            const_cast<REVERBVALUES*>(echo));
   if (player == nullptr) return QX_ERR_NO_MEMORY;
   if (int r = player->Load(path.c_str(), nullptr, 0); r != 0) {
     player->Delete();

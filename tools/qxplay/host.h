@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "echo_option.h"
 #include "qx.h"
 
 // The player program's defaults for the wave-output device: 44100 Hz, stereo, 16-bit,
@@ -27,9 +28,13 @@ struct Module {
   uint32_t totalMs = 0;
 };
 
-// Creates a player bound to the wave device and loads the file. Returns 0, or the engine's error
-// code with no player left behind.
-int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options, Module& out);
+// The echo record the device is configured with; the taps after the last given one stay 0.
+REVERBVALUES EchoRecord(const EchoOption& echo);
+
+// Creates a player bound to the wave device (with the echo record, or none) and loads the file.
+// Returns 0, or the engine's error code with no player left behind.
+int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options,
+               const REVERBVALUES* echo, Module& out);
 // Stops nothing: unloads and deletes the player.
 void CloseModule(Module& module);
 

@@ -27,14 +27,25 @@ const char kHelp[] =
     "      --no-interpolation  no linear interpolation between sample frames\n"
     "      --low-quality       store samples as 8-bit\n"
     "      --seconds S         only the first S seconds\n"
+    "      --echo AMP,D1,F1,...\n"
+    "                          echo: amplification AMP (-36..12 dB; kept, not applied), then up "
+    "to\n"
+    "                          10 taps of delay D (1..9999, in 1/10000 s) and feedback F (the\n"
+    "                          copy's volume, -64..64 in 64ths; negative inverts); 16-bit stereo\n"
+    "                          output only\n"
     "  play [--repeat] FILE... plays in real time, one file after the other, with a live display;\n"
     "                          --repeat plays each song again and again\n"
-    "      keys: space pause/resume, n next order, p previous order, q quit\n"
+    "      --echo AMP,D1,F1,...\n"
+    "                          echo, as for render\n"
+    "      --sfx FILE.wav      a sound effect (RIFF WAVE, mono, 8- or 16-bit PCM) for the f key\n"
+    "      keys: space pause/resume, n next order, p previous order, f play the sound effect over\n"
+    "            the music, q quit (read from a pipe too, when standard input is not a terminal)\n"
     "\n"
     "  --help                  this text\n"
     "\n"
     "Output goes through the QX_AUDIO backend: alsa (default), alsa:DEVICE, wav:PATH or null.\n"
-    "Exit status: 0 success, 1 a file could not be loaded, 2 usage error.\n";
+    "Exit status: 0 success, 1 a file (module or sound effect) could not be loaded, 2 usage "
+    "error.\n";
 
 }  // namespace
 

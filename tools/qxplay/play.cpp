@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -42,13 +43,18 @@ std::string StatusLine(const Module& m, bool paused) {
   return line;
 }
 
-Outcome PlayOne(const Module& m, RawTerminal& keys, bool repeat) {
+// Plays one module; the key f starts the sound effect in table entry `effect` (0: none), which is
+// freed before the device closes.
+Outcome PlayOne(const Module& m, RawTerminal& keys, bool repeat, uint32_t effect) {
+  auto* player = static_cast<cPlrMod*>(m.player);
   m.player->SetOptions(3, repeat ? 0x80000000u : 0);
   m.player->Play();
   const bool live = isatty(STDOUT_FILENO);
   bool paused = false;
+  Outcome outcome = Outcome::Ended;
+  bool done = false;
   for (;;) {
-    for (int key; (key = keys.ReadKey()) >= 0;) {
+    for (int key; !done && (key = keys.ReadKey()) >= 0;) {
       uint32_t order = 0, row = 0;
       switch (key) {
         case ' ':
@@ -60,14 +66,20 @@ Outcome PlayOne(const Module& m, RawTerminal& keys, bool repeat) {
           m.player->GetPosition(&order, &row);
           m.player->SetOrder(static_cast<int32_t>(order) + (key == 'n' ? 1 : -1));
           break;
+        case 'f':
+        case 'F':
+          if (effect != 0) player->FXPlay(effect, 0);
+          break;
         case 'q':
         case 'Q':
-          m.player->Stop();
-          return Outcome::Quit;
+          outcome = Outcome::Quit;
+          done = true;
+          break;
         default:
           break;
       }
     }
+    if (done) break;
     uint32_t percent = 0;
     m.player->GetProgress(&percent);
     if (live) {
@@ -77,24 +89,45 @@ Outcome PlayOne(const Module& m, RawTerminal& keys, bool repeat) {
     if (percent >= 100 && !repeat) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  if (effect != 0) player->FXFree(effect);
   m.player->Stop();
-  return Outcome::Ended;
+  return outcome;
 }
 
 }  // namespace
 
 int RunPlay(const Args& args) {
   bool repeat = false;
+  bool echo = false;
+  REVERBVALUES echoRecord{};
+  std::string effectPath;
   Args files;
-  for (const std::string& a : args) {
-    if (a == "--repeat")
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--repeat") {
       repeat = true;
-    else if (a.size() > 1 && a[0] == '-')
+    } else if (a == "--echo") {
+      EchoOption parsed;
+      std::string error;
+      if (i + 1 >= args.size())
+        return UsageError("--echo needs AMP,DELAY,FEEDBACK[,DELAY,FEEDBACK...]");
+      if (!ParseEchoOption(args[++i], parsed, error)) return UsageError(error);
+      echo = true;
+      echoRecord = EchoRecord(parsed);
+    } else if (a == "--sfx") {
+      if (i + 1 >= args.size()) return UsageError("--sfx needs a WAVE file");
+      effectPath = args[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
       return UsageError("unknown option '" + a + "' for play");
-    else
+    } else {
       files.push_back(a);
+    }
   }
   if (files.empty()) return UsageError("play needs at least one FILE");
+  if (!effectPath.empty() && !std::ifstream(effectPath, std::ios::binary)) {
+    std::fprintf(stderr, "qxplay: %s: cannot open the sound effect\n", effectPath.c_str());
+    return 1;
+  }
 
   cQXEngine* engine = qxCreateEngine();
   if (engine == nullptr) {
@@ -105,13 +138,28 @@ int RunPlay(const Args& args) {
   int status = 0;
   for (const std::string& path : files) {
     Module m;
-    if (int r = OpenModule(*engine, path, kDefaultDeviceOptions, m); r != 0) {
+    if (int r = OpenModule(*engine, path, kDefaultDeviceOptions, echo ? &echoRecord : nullptr, m);
+        r != 0) {
       ReportLoadFailure(path, r);
       status = 1;
       continue;
     }
+    // Effects belong to the mixer of the open device: each module's load opens it afresh.
+    uint32_t effect = 0;
+    if (!effectPath.empty()) {
+      auto* player = static_cast<cPlrMod*>(m.player);
+      player->FXInit();
+      effect = player->FXLoad(effectPath.c_str(), nullptr, 0);
+      if (effect == 0) {
+        std::fprintf(stderr, "qxplay: %s: not a mono 8- or 16-bit PCM WAVE file\n",
+                     effectPath.c_str());
+        CloseModule(m);
+        status = 1;
+        break;
+      }
+    }
     std::printf("%s\n", path.c_str());
-    const Outcome outcome = PlayOne(m, keys, repeat);
+    const Outcome outcome = PlayOne(m, keys, repeat, effect);
     if (isatty(STDOUT_FILENO)) std::printf("\n");
     CloseModule(m);
     if (outcome == Outcome::Quit) break;

@@ -23,6 +23,8 @@ struct RenderRequest {
   std::string input, output;
   OutputFormat format;
   double seconds = -1;  // < 0: the whole song
+  bool echo = false;
+  REVERBVALUES echoRecord{};
 };
 
 bool ParseNumber(const std::string& text, double& value) {
@@ -52,6 +54,13 @@ int Parse(const Args& args, RenderRequest& r) {
       if (!value(v) || !ParseNumber(v, number) || !(number > 0) || number > 86400)
         return UsageError("--seconds needs a positive number");
       r.seconds = number;
+    } else if (a == "--echo") {
+      EchoOption echo;
+      std::string error;
+      if (!value(v)) return UsageError("--echo needs AMP,DELAY,FEEDBACK[,DELAY,FEEDBACK...]");
+      if (!ParseEchoOption(v, echo, error)) return UsageError(error);
+      r.echo = true;
+      r.echoRecord = EchoRecord(echo);
     } else if (a == "--mono") {
       r.format.mono = true;
     } else if (a == "--8bit") {
@@ -101,7 +110,9 @@ int RunRender(const Args& args) {
     return 1;
   }
   Module m;
-  if (int r = OpenModule(*engine, request.input, request.format.OptionWord(), m); r != 0) {
+  if (int r = OpenModule(*engine, request.input, request.format.OptionWord(),
+                         request.echo ? &request.echoRecord : nullptr, m);
+      r != 0) {
     ReportLoadFailure(request.input, r);
     engine->Destroy();
     return 1;

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -28,7 +29,11 @@ void OnSignal(int signal) {
 }  // namespace
 
 RawTerminal::RawTerminal() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  if (!isatty(STDIN_FILENO)) {
+    piped_ = true;  // keys from a pipe or file, as a script sends them
+    return;
+  }
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
   savedValid = 1;
   std::atexit(Restore);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, OnSignal);
@@ -44,6 +49,16 @@ RawTerminal::~RawTerminal() {
 }
 
 int RawTerminal::ReadKey() {
+  if (piped_) {
+    struct pollfd p {
+      STDIN_FILENO, POLLIN, 0
+    };
+    if (poll(&p, 1, 0) <= 0) return -1;  // nothing waiting: never block the display
+    unsigned char c = 0;
+    if (read(STDIN_FILENO, &c, 1) == 1) return c;
+    piped_ = false;  // end of input (or none at all)
+    return -1;
+  }
   if (!active_) return -1;
   unsigned char c = 0;
   return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;

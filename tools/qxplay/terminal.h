@@ -4,7 +4,7 @@
 class RawTerminal {
  public:
   // Switches standard input to raw keys when it is a terminal; restores it on destruction, at exit
-  // and on SIGINT, SIGTERM or SIGHUP.
+  // and on SIGINT, SIGTERM or SIGHUP. Any other standard input is read as keys as it arrives.
   RawTerminal();
   ~RawTerminal();
   RawTerminal(const RawTerminal&) = delete;
@@ -15,7 +15,8 @@ class RawTerminal {
   int ReadKey();
 
  private:
-  bool active_ = false;
+  bool active_ = false;  // a terminal in raw mode
+  bool piped_ = false;   // a pipe or file not yet at its end
 };
 
 // Columns of the terminal on standard output (80 when unknown).
