@@ -12,14 +12,14 @@ namespace {
 
 constexpr size_t kMaxInput = size_t{1} << 22;
 
-void Play(cPlrMod* player, int32_t order) {
+void Play(cPlrMod* player, int32_t target) {
   uint32_t value = 0, minutes = 0, seconds = 0, millis = 0, order = 0, row = 0;
   player->Play();  // renders kRenderMs from the song's start
   player->GetProgress(&value);
   player->GetPosition(&order, &row);
   player->GetTime(&minutes, &seconds, &millis);
   player->GetActiveVoices();
-  player->SetOrder(order);
+  player->SetOrder(target);
   player->GetPosition(&order, &row);
   player->NextOrder();  // each order change flushes: the ring renders again from there
   player->GetTime(&minutes, &seconds, nullptr);

@@ -10,13 +10,16 @@
 
 #include "support/far_writer.h"
 #include "support/fnk_writer.h"
+#include "support/it_writer.h"
 #include "support/mdl_writer.h"
 #include "support/med_writer.h"
 #include "support/mod_writer.h"
 #include "support/mtm_writer.h"
+#include "support/s3m_writer.h"
 #include "support/stm_writer.h"
 #include "support/ult_writer.h"
 #include "support/unis669_writer.h"
+#include "support/xm_writer.h"
 
 namespace {
 
@@ -143,6 +146,72 @@ Bytes Fnk() {
   return w.bytes();
 }
 
+Bytes S3m() {
+  S3mWriter w;
+  w.channels(4).speed(5).tempo(130).orders({0, 1, 0xFE, 0});
+  w.instrument({.name = "a", .data = Wave(64), .loopBegin = 8, .loopEnd = 60, .flags = 1});
+  w.instrument({.name = "w", .data = Wave(128, 5), .flags = 4});
+  w.pattern(0).cell(0, 0, {.note = 0x40, .instrument = 1, .volume = 40, .command = 4, .info = 0x0F});
+  w.cell(2, 1, {.note = 0x52, .instrument = 2, .command = 7, .info = 0x20});
+  w.cell(4, 2, {.command = 19, .info = 0xB0}).cell(7, 2, {.command = 19, .info = 0xB2});
+  w.cell(9, 3, {.note = 0xFE}).cell(12, 0, {.command = 3, .info = 0x08});
+  w.pattern(1).cell(0, 0, {.note = 0x35, .instrument = 1, .command = 17, .info = 0x13});
+  return w.bytes();
+}
+
+Bytes Xm() {
+  XmWriter w;
+  w.channels(4).orders({0, 1, 0}).speed(5).bpm(130).linear(true).restart(1);
+  XmInstrumentSpec lead{.name = "lead"};
+  lead.samples.push_back({.data = Wave(64), .loopStart = 8, .loopLength = 48, .type = 1});
+  lead.samples.push_back({.data = Wave(128, 3), .type = 0x12, .relativeNote = 12});
+  for (int n = 48; n < 96; ++n) lead.map[n] = 1;
+  lead.volume = {{{0, 64}, {10, 32}, {30, 0}}, -1, 1, 0, 1, 0x07};
+  lead.panning = {{{0, 32}, {20, 48}}, -1, 0, 0, 1, 0x01};
+  lead.vibratoType = 1;
+  lead.vibratoDepth = 4;
+  lead.vibratoRate = 8;
+  lead.fadeout = 512;
+  w.instrument(lead);
+  w.pattern(64).cell(0, 0, {.note = 49, .instrument = 1, .volume = 0x30, .effect = 0x0F, .parameter = 4});
+  w.cell(2, 1, {.note = 61, .instrument = 1, .effect = 0x03, .parameter = 0x10});
+  w.cell(4, 2, {.effect = 0x0E, .parameter = 0x60}).cell(6, 2, {.effect = 0x0E, .parameter = 0x62});
+  w.cell(8, 0, {.note = 97}).cell(9, 3, {.volume = 0xC8, .effect = 0x14, .parameter = 3});
+  w.pattern(32).cell(0, 0, {.note = 37, .instrument = 1, .effect = 0x0D, .parameter = 0x10});
+  return w.bytes();
+}
+
+Bytes It(bool compressed) {
+  ItWriter w;
+  w.channels(4).speed(5).tempo(130).orders({0, 1, 0, 0xFF});
+  std::vector<int16_t> frames(300);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>((i * 37) % 200 - 100);
+  ItSampleSpec a{.name = "a", .loopBegin = 10, .loopEnd = 250};
+  if (compressed) {
+    a.data = It214Compress(frames, false);
+    a.length = static_cast<uint32_t>(frames.size());
+    a.flags = 0x01 | 0x08 | 0x10;
+  } else {
+    a.data = Wave(300);
+    a.flags = 0x01 | 0x10;
+  }
+  w.sample(a);
+  std::vector<int16_t> wide(200);
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<int16_t>(i * 300 - 30000);
+  w.sample({.name = "w", .data = It214Compress(wide, true, true), .length = 200,
+            .flags = 0x01 | 0x02 | 0x08});
+  ItInstrumentSpec ins{.name = "inst", .newNoteAction = 2, .fadeout = 256};
+  ins.volume = {0x07, {{64, 0}, {32, 10}, {0, 40}}, -1, 1, 2, 1, 1};
+  ins.pitch = {0x01, {{0, 0}, {16, 20}}};
+  w.instrument(ins).flags(0x0D);
+  w.pattern(64).cell(0, 0, {.note = 60, .instrument = 1, .volume = 50, .command = 1, .parameter = 5});
+  w.cell(2, 1, {.note = 64, .instrument = 1, .command = 7, .parameter = 0x20});
+  w.cell(4, 2, {.command = 19, .parameter = 0xB0}).cell(6, 2, {.command = 19, .parameter = 0xB2});
+  w.cell(8, 0, {.note = 255}).cell(9, 3, {.note = 72, .instrument = 1, .volume = 200});
+  w.pattern(32).cell(0, 0, {.note = 48, .instrument = 1, .command = 3, .parameter = 16});
+  return w.bytes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +229,8 @@ int main(int argc, char** argv) {
       {"writer.mtm", Mtm()},     {"writer.stm", Stm()},       {"writer.669", Unis669()},
       {"writer.ult", Ult()},     {"writer.far", Far()},       {"writer.mdl", Mdl()},
       {"writer0.med", Med(false)}, {"writer1.med", Med(true)}, {"writer.fnk", Fnk()},
+      {"writer.s3m", S3m()},     {"writer.xm", Xm()},         {"writer.it", It(false)},
+      {"writer214.it", It(true)},
   };
   for (const auto& seed : seeds) {
     std::ofstream out(dir / seed.name, std::ios::binary);
