@@ -388,9 +388,7 @@ class LoaderMED final : public ModLoader {
     for (int b = 0; b < blocks; ++b) {
       // A block named twice in the table plays the tracks made for its first entry.
       if (int first = FirstBlockAt(b); first != b) {
-        module->patternRows[b] = module->patternRows[first];
-        for (int c = 0; c < channels; ++c)
-          module->patternTracks[b * channels + c] = module->patternTracks[first * channels + c];
+        SharePattern(*module, static_cast<uint16_t>(b), static_cast<uint16_t>(first));
         continue;
       }
       BlockShape shape{};
