@@ -1,12 +1,14 @@
-// Patterns that name the same data: a file whose block table points many entries at one block must
-// not cost the block's tracks once per entry, and blocks that overlap are a damaged file.
+// Patterns that name the same data: a file whose pattern table points many entries at one pattern
+// must not cost that pattern's tracks once per entry, and patterns that overlap are a damaged file.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "robustness/load_check.h"
+#include "support/it_writer.h"
 #include "support/med_writer.h"
 #include "support/player_harness.h"
+#include "support/s3m_writer.h"
 
 namespace {
 
@@ -14,6 +16,36 @@ using Bytes = std::vector<uint8_t>;
 
 uint32_t Get32BE(const Bytes& b, size_t at) {
   return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+uint32_t Get16LE(const Bytes& b, size_t at) {
+  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8;
+}
+uint32_t Get32LE(const Bytes& b, size_t at) {
+  return Get16LE(b, at) | Get16LE(b, at + 2) << 16;
+}
+void Set32LE(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The checks every format's case makes: within the allocation bound, and every pattern entry that
+// names pattern 0's data plays pattern 0's tracks.
+void ExpectSharedPatternTracks(const Bytes& file, int patterns) {
+  CheckDevice device;
+  EXPECT_EQ(CheckBytes(device.get(), file).result, 0);
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(file), 0);
+  const MODDATA& m = h.player().Module();
+  ASSERT_GE(m.numPatterns, patterns);
+  for (int p : {1, patterns / 2, patterns - 1}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(m.patternRows[p], m.patternRows[0]);
+    for (int c : {0, m.numChannels - 1}) {
+      const uint16_t k = m.patternTracks[p * m.numChannels + c];
+      ASSERT_LT(k, m.numTracks);
+      EXPECT_EQ(k, m.patternTracks[c]);
+      EXPECT_NE(m.tracks[k], nullptr);
+    }
+  }
 }
 
 // An MMD1 file whose block 0 has 64 tracks of `lines` lines with the cells cellAt(line, track), and
@@ -69,6 +101,72 @@ TEST(SharedBlocks, OverlappingMedBlocksAreADamagedFile) {
   const Bytes file = MedBlocksOverOne(257, 60, cell, [](int b) { return b < 2 ? 0u : 4u * b; });
   CheckDevice device;
   EXPECT_EQ(CheckBytes(device.get(), file).result, QX_ERR_CORRUPT);
+}
+
+// IT: patterns whose offsets all name pattern 0 (64 channels of 200 rows, a note in every cell).
+Bytes ItPatternsOverOne(int patterns) {
+  ItWriter w;
+  w.channels(64);
+  std::vector<uint8_t> orders;
+  for (int p = 0; p < patterns; ++p) orders.push_back(static_cast<uint8_t>(p));
+  orders.push_back(0xFF);
+  w.orders(orders).pattern(200);
+  for (int r = 0; r < 200; ++r)
+    for (int c = 0; c < 64; ++c) w.cell(r, c, {.note = (r + c) % 120, .instrument = 1});
+  for (int p = 1; p < patterns; ++p) w.emptyPattern();
+  Bytes file = w.bytes();
+  const size_t offsets = 0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
+  for (int p = 1; p < patterns; ++p) Set32LE(file, offsets + 4 * p, Get32LE(file, offsets));
+  return file;
+}
+
+TEST(SharedPatterns, ItPatternsAtOneOffsetPlayTheTracksOfTheFirst) {
+  ExpectSharedPatternTracks(ItPatternsOverOne(100), 100);
+}
+
+// Packed rows of 40 00 (channel 64 with no fields, then the row's end), and pattern headers that
+// read the same at every second byte of them: patterns 1.. start two bytes apart inside pattern 0,
+// each whole, all overlapping.
+TEST(SharedPatterns, OverlappingItPatternsAreADamagedFile) {
+  constexpr int kPatterns = 100;
+  Bytes packed;
+  for (int i = 0; i < 200; ++i) packed.insert(packed.end(), {0x40, 0x00});
+  ItWriter w;
+  w.channels(4).orders({0, 1, 0xFF}).rawPattern(64, packed);
+  for (int p = 1; p < kPatterns; ++p) w.emptyPattern();
+  Bytes file = w.bytes();
+  const size_t offsets = 0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
+  const uint32_t first = Get32LE(file, offsets);
+  for (int p = 1; p < kPatterns; ++p) Set32LE(file, offsets + 4 * p, first + 8 + 2 * p);
+  CheckDevice device;
+  EXPECT_EQ(CheckBytes(device.get(), file).result, QX_ERR_CORRUPT);
+}
+
+// S3M: pattern pointers that all name pattern 0 (32 channels, a note in every cell).
+Bytes S3mPatternsOverOne(int patterns) {
+  S3mWriter w;
+  w.channels(32);
+  std::vector<uint8_t> orders;
+  for (int p = 0; p < patterns; ++p) orders.push_back(static_cast<uint8_t>(p));
+  w.orders(orders).pattern(0);
+  for (int r = 0; r < 64; ++r)
+    for (int c = 0; c < 32; ++c)
+      w.cell(r, c, {.note = ((r + c) % 8) << 4 | (r % 12), .instrument = 1, .volume = r});
+  for (int p = 1; p < patterns; ++p) w.emptyPattern(p);
+  Bytes file = w.bytes();
+  const size_t pointers = 0x60 + Get16LE(file, 0x20) + 2 * Get16LE(file, 0x22);
+  for (int p = 1; p < patterns; ++p) {
+    file[pointers + 2 * p] = file[pointers];
+    file[pointers + 2 * p + 1] = file[pointers + 1];
+  }
+  return file;
+}
+
+// S3M patterns have at most 64 rows of 32 channels: 254 of them fit the fixed part of the bound
+// whatever data they name.
+TEST(SharedPatterns, S3mPatternsAtOnePointerStayWithinTheAllocationBound) {
+  CheckDevice device;
+  EXPECT_EQ(CheckBytes(device.get(), S3mPatternsOverOne(254)).result, 0);
 }
 
 }  // namespace
