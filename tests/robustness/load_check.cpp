@@ -16,6 +16,9 @@ constexpr uint64_t kRate = 8000, kStereo = 0x80000, k16Bit = 0x200000, kInterpol
 constexpr uint64_t kOptions = kRate | kStereo | k16Bit | kInterpolation | kCallback | kQuality |
                               uint64_t{100} << 28 | uint64_t{4} << 40;
 
+// A tick at tempo 1 lasts 2.5 s: the scan's last tick may end that far beyond its ceiling.
+constexpr uint32_t kLongestTickMs = 2500;
+
 LoadCheck Check(cBasePCMDev* device, const char* path, const void* memory, uint64_t size) {
   LoadCheck out;
   auto* player = static_cast<ModPlayer*>(CreateModPlayer(nullptr, -1, device));
@@ -28,7 +31,7 @@ LoadCheck Check(cBasePCMDev* device, const char* path, const void* memory, uint6
     MODINFO info;
     player->GetInfo(&info);
     player->GetTotalTime(&out.songMs);
-    EXPECT_LE(out.songMs, kScanCeilingMs + 100u);
+    EXPECT_LE(out.songMs, kScanCeilingMs + kLongestTickMs);
     const MODDATA& m = player->Module();
     out.samples = m.numSamples;
     for (int s = 0; s < m.numSamples; ++s) out.sampleFrames += m.samples[s].length;
