@@ -142,7 +142,7 @@ TEST(SharedPatterns, OverlappingItPatternsAreADamagedFile) {
   EXPECT_EQ(CheckBytes(device.get(), file).result, QX_ERR_CORRUPT);
 }
 
-// S3M: pattern pointers that all name pattern 0 (32 channels, a note in every cell).
+// S3M: pattern pointers that all name pattern 0 (32 channels, every field of every cell set).
 Bytes S3mPatternsOverOne(int patterns) {
   S3mWriter w;
   w.channels(32);
@@ -151,7 +151,8 @@ Bytes S3mPatternsOverOne(int patterns) {
   w.orders(orders).pattern(0);
   for (int r = 0; r < 64; ++r)
     for (int c = 0; c < 32; ++c)
-      w.cell(r, c, {.note = ((r + c) % 8) << 4 | (r % 12), .instrument = 1, .volume = r});
+      w.cell(r, c, {.note = ((r + c) % 8) << 4 | (r % 12), .instrument = 1 + c % 4, .volume = r,
+                    .command = 1 + (r + c) % 20, .info = r});
   for (int p = 1; p < patterns; ++p) w.emptyPattern(p);
   Bytes file = w.bytes();
   const size_t pointers = 0x60 + Get16LE(file, 0x20) + 2 * Get16LE(file, 0x22);
@@ -162,11 +163,28 @@ Bytes S3mPatternsOverOne(int patterns) {
   return file;
 }
 
-// S3M patterns have at most 64 rows of 32 channels: 254 of them fit the fixed part of the bound
-// whatever data they name.
-TEST(SharedPatterns, S3mPatternsAtOnePointerStayWithinTheAllocationBound) {
+TEST(SharedPatterns, S3mPatternsAtOnePointerPlayTheTracksOfTheFirst) {
+  ExpectSharedPatternTracks(S3mPatternsOverOne(254), 254);
+}
+
+// A run of 01 bytes (channel 2 without fields, never a row's end) behind the file, and patterns
+// one paragraph apart in it: each reads to the file's end, all overlapping.
+TEST(SharedPatterns, OverlappingS3mPatternsAreADamagedFile) {
+  constexpr int kPatterns = 40;
+  S3mWriter w;
+  w.channels(4).orders({0, 1});
+  for (int p = 0; p < kPatterns; ++p) w.emptyPattern(p);
+  Bytes file = w.bytes();
+  file.resize((file.size() + 15) / 16 * 16, 0);
+  const size_t run = file.size() / 16;
+  file.resize(file.size() + 64 * 16, 0x01);
+  const size_t pointers = 0x60 + Get16LE(file, 0x20) + 2 * Get16LE(file, 0x22);
+  for (int p = 0; p < kPatterns; ++p) {
+    file[pointers + 2 * p] = static_cast<uint8_t>(run + p);
+    file[pointers + 2 * p + 1] = static_cast<uint8_t>((run + p) >> 8);
+  }
   CheckDevice device;
-  EXPECT_EQ(CheckBytes(device.get(), S3mPatternsOverOne(254)).result, 0);
+  EXPECT_EQ(CheckBytes(device.get(), file).result, QX_ERR_CORRUPT);
 }
 
 }  // namespace
