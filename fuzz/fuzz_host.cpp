@@ -41,7 +41,8 @@ void OnMalloc(const volatile void*, size_t size) {
 void OnFree(const volatile void* block) {
   if (!metering || block == nullptr) return;
   const void* p = const_cast<const void*>(block);
-  if (__sanitizer_get_ownership(p)) meterLive -= static_cast<int64_t>(__sanitizer_get_allocated_size(p));
+  if (__sanitizer_get_ownership(p))
+    meterLive -= static_cast<int64_t>(__sanitizer_get_allocated_size(p));
 }
 
 }  // namespace
@@ -68,7 +69,8 @@ FuzzVariant VariantFor(const uint8_t* data, size_t size) {
 }
 
 cPlrMod* FuzzPlayer(const FuzzVariant& variant) {
-  return static_cast<cPlrMod*>(FuzzEngine()->CreatePlayer(0, 1, static_cast<int64_t>(variant.options), nullptr));
+  return static_cast<cPlrMod*>(
+      FuzzEngine()->CreatePlayer(0, 1, static_cast<int64_t>(variant.options), nullptr));
 }
 
 void HeapMeter::Begin() {

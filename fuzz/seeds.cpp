@@ -90,8 +90,8 @@ Bytes Unis669() {
 Bytes Ult() {
   UltWriter w;
   w.channels(2).patterns(2).orders({0, 1, 0}).message({"seed line one", "two"});
-  w.sample({.name = "s", .loopStart = 4, .loopEnd = 30, .volume = 200, .flags = 0x08,
-            .data = Wave(40)});
+  w.sample(
+      {.name = "s", .loopStart = 4, .loopEnd = 30, .volume = 200, .flags = 0x08, .data = Wave(40)});
   w.sample({.name = "w", .flags = 0x04, .data = Wave(64, 5)});
   Bytes t = UltWriter::Cell(40, 1, 0x0F, 0, 4);
   Bytes rest = UltWriter::Repeat(63, 0);
@@ -103,7 +103,9 @@ Bytes Ult() {
 Bytes Far() {
   FarWriter w = FarWriter().orders({0, 1, 0}, 3).tempo(4).message("seed");
   w.pattern(0, FarWriter::Pattern{30, 4}).pattern(1, FarWriter::Pattern{14, 6});
-  w.cell(0, 0, 0, {30, 0, 15, 0x00}).cell(0, 3, 1, {34, 1, 8, 0x31}).cell(1, 2, 2, {40, 0, 4, 0x55});
+  w.cell(0, 0, 0, {30, 0, 15, 0x00})
+      .cell(0, 3, 1, {34, 1, 8, 0x31})
+      .cell(1, 2, 2, {40, 0, 4, 0x55});
   w.sample(0, FarWriter::Sample{"a", Wave(64), false, true, 8, 48});
   w.sample(1, FarWriter::Sample{"w", Wave(128, 7), true});
   return w.bytes();
@@ -120,8 +122,8 @@ Bytes Mdl() {
   w.pattern({4, 63, {1, 2}}).pattern({4, 31, {2, 1}});
   w.instrument({1, "lead", {{1, 60}, {2, 119}}}).instrument({2, "pad", {{3, 119}}});
   w.sample({.number = 1, .data = Wave(64), .loopStart = 8, .loopLength = 32, .name = "raw"});
-  w.sample({.number = 2, .data = MdlPack8(Wave(200, 2)), .flags = 0x04, .length = 200,
-            .name = "p8"});
+  w.sample(
+      {.number = 2, .data = MdlPack8(Wave(200, 2)), .flags = 0x04, .length = 200, .name = "p8"});
   std::vector<uint16_t> frames(100);
   for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<uint16_t>(i * 700);
   w.sample({.number = 3, .data = MdlPack16(frames), .flags = 0x09, .length = 200, .name = "p16"});
@@ -151,7 +153,8 @@ Bytes S3m() {
   w.channels(4).speed(5).tempo(130).orders({0, 1, 0xFE, 0});
   w.instrument({.name = "a", .data = Wave(64), .loopBegin = 8, .loopEnd = 60, .flags = 1});
   w.instrument({.name = "w", .data = Wave(128, 5), .flags = 4});
-  w.pattern(0).cell(0, 0, {.note = 0x40, .instrument = 1, .volume = 40, .command = 4, .info = 0x0F});
+  w.pattern(0).cell(0, 0,
+                    {.note = 0x40, .instrument = 1, .volume = 40, .command = 4, .info = 0x0F});
   w.cell(2, 1, {.note = 0x52, .instrument = 2, .command = 7, .info = 0x20});
   w.cell(4, 2, {.command = 19, .info = 0xB0}).cell(7, 2, {.command = 19, .info = 0xB2});
   w.cell(9, 3, {.note = 0xFE}).cell(12, 0, {.command = 3, .info = 0x08});
@@ -173,7 +176,8 @@ Bytes Xm() {
   lead.vibratoRate = 8;
   lead.fadeout = 512;
   w.instrument(lead);
-  w.pattern(64).cell(0, 0, {.note = 49, .instrument = 1, .volume = 0x30, .effect = 0x0F, .parameter = 4});
+  w.pattern(64).cell(0, 0,
+                     {.note = 49, .instrument = 1, .volume = 0x30, .effect = 0x0F, .parameter = 4});
   w.cell(2, 1, {.note = 61, .instrument = 1, .effect = 0x03, .parameter = 0x10});
   w.cell(4, 2, {.effect = 0x0E, .parameter = 0x60}).cell(6, 2, {.effect = 0x0E, .parameter = 0x62});
   w.cell(8, 0, {.note = 97}).cell(9, 3, {.volume = 0xC8, .effect = 0x14, .parameter = 3});
@@ -198,13 +202,16 @@ Bytes It(bool compressed) {
   w.sample(a);
   std::vector<int16_t> wide(200);
   for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<int16_t>(i * 300 - 30000);
-  w.sample({.name = "w", .data = It214Compress(wide, true, true), .length = 200,
+  w.sample({.name = "w",
+            .data = It214Compress(wide, true, true),
+            .length = 200,
             .flags = 0x01 | 0x02 | 0x08});
   ItInstrumentSpec ins{.name = "inst", .newNoteAction = 2, .fadeout = 256};
   ins.volume = {0x07, {{64, 0}, {32, 10}, {0, 40}}, -1, 1, 2, 1, 1};
   ins.pitch = {0x01, {{0, 0}, {16, 20}}};
   w.instrument(ins).flags(0x0D);
-  w.pattern(64).cell(0, 0, {.note = 60, .instrument = 1, .volume = 50, .command = 1, .parameter = 5});
+  w.pattern(64).cell(0, 0,
+                     {.note = 60, .instrument = 1, .volume = 50, .command = 1, .parameter = 5});
   w.cell(2, 1, {.note = 64, .instrument = 1, .command = 7, .parameter = 0x20});
   w.cell(4, 2, {.command = 19, .parameter = 0xB0}).cell(6, 2, {.command = 19, .parameter = 0xB2});
   w.cell(8, 0, {.note = 255}).cell(9, 3, {.note = 72, .instrument = 1, .volume = 200});
@@ -225,11 +232,11 @@ int main(int argc, char** argv) {
     const char* name;
     Bytes bytes;
   } seeds[] = {
-      {"writer.mod", Mod()},     {"writer15.mod", Mod15()},   {"writer8.mod", Mod8()},
-      {"writer.mtm", Mtm()},     {"writer.stm", Stm()},       {"writer.669", Unis669()},
-      {"writer.ult", Ult()},     {"writer.far", Far()},       {"writer.mdl", Mdl()},
+      {"writer.mod", Mod()},       {"writer15.mod", Mod15()},  {"writer8.mod", Mod8()},
+      {"writer.mtm", Mtm()},       {"writer.stm", Stm()},      {"writer.669", Unis669()},
+      {"writer.ult", Ult()},       {"writer.far", Far()},      {"writer.mdl", Mdl()},
       {"writer0.med", Med(false)}, {"writer1.med", Med(true)}, {"writer.fnk", Fnk()},
-      {"writer.s3m", S3m()},     {"writer.xm", Xm()},         {"writer.it", It(false)},
+      {"writer.s3m", S3m()},       {"writer.xm", Xm()},        {"writer.it", It(false)},
       {"writer214.it", It(true)},
   };
   for (const auto& seed : seeds) {

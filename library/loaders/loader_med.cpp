@@ -376,7 +376,8 @@ class LoaderMED final : public ModLoader {
       BlockShape shape{};
       if (!ReadBlockShape(layout, b, &shape)) return QX_ERR_CORRUPT;
       channels = std::max<int>(channels, static_cast<int>(std::min<uint32_t>(shape.tracks, 64)));
-      if (FirstBlockAt(b) == b) cellBytes += uint64_t{shape.tracks} * shape.lines * layout.cellBytes;
+      if (FirstBlockAt(b) == b)
+        cellBytes += uint64_t{shape.tracks} * shape.lines * layout.cellBytes;
     }
     // Blocks are separate parts of the file: more cells than the file holds means they overlap, and
     // each would cost its tracks again.

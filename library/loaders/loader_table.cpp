@@ -51,8 +51,8 @@ void CutSample(MODSAMPLE& smp, uint32_t frames) {
   }
 }
 
-// Raw sample data must lie in the image: a sample reaching past the end (a truncated file) is cut to
-// the frames that are there. Packed samples are bounded by their loader.
+// Raw sample data must lie in the image: a sample reaching past the end (a truncated file) is cut
+// to the frames that are there. Packed samples are bounded by their loader.
 void FitRawSample(MODSAMPLE& smp) {
   if (smp.flags & SMP_PACKING) return;
   int64_t at = smp.fileOffset != 0 ? int64_t{smp.fileOffset} : ImageTell();

@@ -23,8 +23,8 @@ class CheckDevice {
 
 struct LoadCheck {
   int result = -1;
-  int64_t peakBytes = 0;    // heap the load and the scan took at their most
-  uint32_t songMs = 0;      // the scan's song length
+  int64_t peakBytes = 0;  // heap the load and the scan took at their most
+  uint32_t songMs = 0;    // the scan's song length
   uint16_t samples = 0;
   uint32_t sampleFrames = 0;  // frames of all samples as loaded
 };

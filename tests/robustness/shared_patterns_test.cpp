@@ -115,7 +115,8 @@ Bytes ItPatternsOverOne(int patterns) {
     for (int c = 0; c < 64; ++c) w.cell(r, c, {.note = (r + c) % 120, .instrument = 1});
   for (int p = 1; p < patterns; ++p) w.emptyPattern();
   Bytes file = w.bytes();
-  const size_t offsets = 0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
+  const size_t offsets =
+      0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
   for (int p = 1; p < patterns; ++p) Set32LE(file, offsets + 4 * p, Get32LE(file, offsets));
   return file;
 }
@@ -135,7 +136,8 @@ TEST(SharedPatterns, OverlappingItPatternsAreADamagedFile) {
   w.channels(4).orders({0, 1, 0xFF}).rawPattern(64, packed);
   for (int p = 1; p < kPatterns; ++p) w.emptyPattern();
   Bytes file = w.bytes();
-  const size_t offsets = 0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
+  const size_t offsets =
+      0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
   const uint32_t first = Get32LE(file, offsets);
   for (int p = 1; p < kPatterns; ++p) Set32LE(file, offsets + 4 * p, first + 8 + 2 * p);
   CheckDevice device;
@@ -151,8 +153,12 @@ Bytes S3mPatternsOverOne(int patterns) {
   w.orders(orders).pattern(0);
   for (int r = 0; r < 64; ++r)
     for (int c = 0; c < 32; ++c)
-      w.cell(r, c, {.note = ((r + c) % 8) << 4 | (r % 12), .instrument = 1 + c % 4, .volume = r,
-                    .command = 1 + (r + c) % 20, .info = r});
+      w.cell(r, c,
+             {.note = ((r + c) % 8) << 4 | (r % 12),
+              .instrument = 1 + c % 4,
+              .volume = r,
+              .command = 1 + (r + c) % 20,
+              .info = r});
   for (int p = 1; p < patterns; ++p) w.emptyPattern(p);
   Bytes file = w.bytes();
   const size_t pointers = 0x60 + Get16LE(file, 0x20) + 2 * Get16LE(file, 0x22);
