@@ -1,6 +1,7 @@
 // Loads one input as a module through the public interface, takes its information, plays it from
 // the start, from an order the input picks and from the order after it, and unloads it. Every
-// load must end in 0 or an engine error code, and take no more heap than its size allows.
+// load must end in 0 or an engine error code and take no more heap than its size allows, and the
+// scan must stop at its ceiling.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr size_t kMaxInput = size_t{1} << 22;
+// The song-length scan stops at 4 hours of song time, within one tick (2.5 s at tempo 1).
+constexpr uint32_t kLongestSongMs = 4 * 3600 * 1000 + 2500;
 
 void Play(cPlrMod* player, int32_t target) {
   uint32_t value = 0, minutes = 0, seconds = 0, millis = 0, order = 0, row = 0;
@@ -52,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckAllocation(size, peak, "load");
   if (result < 0 || result > QX_ERR_SAMPLE_LOAD) {
     std::fprintf(stderr, "==qx== load returned %d, no engine error code\n", result);
+    std::abort();
+  }
+  if (total > kLongestSongMs) {
+    std::fprintf(stderr, "==qx== the scan went on to %u ms\n", total);
     std::abort();
   }
 
