@@ -7,7 +7,8 @@
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
 # Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload",
 # FUZZ_SEED=N fixes libFuzzer's random seed, FUZZ_TIMEOUT=S the time one input may take (default 10),
-# FUZZ_CORPUS=DIR grows the corpus in DIR-<target> instead, starting afresh.
+# FUZZ_CORPUS=DIR grows the corpus in DIR-<target> instead, starting afresh, FUZZ_FLAGS more
+# libFuzzer flags.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -53,7 +54,8 @@ for target in $targets; do
   log=$build/fuzz-$target.log
   if ! "$build/bin/qx_fuzz_$target" "$work" "$seeds/$target" -max_total_time="$seconds" \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout="${FUZZ_TIMEOUT:-10}" -max_len=1048576 \
-    "${parallel[@]}" "${seed[@]}" -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
+    "${parallel[@]}" "${seed[@]}" ${FUZZ_FLAGS:-} -artifact_prefix="$findings/" -print_final_stats=1 \
+    >"$log" 2>&1; then
     status=1
     echo "!! $target found a problem: $log, $findings/"
     grep -E "^==[0-9]+==|ERROR|SUMMARY|==qx==|Test unit written" "$log" | head -n 20 || true
