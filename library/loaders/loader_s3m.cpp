@@ -1,6 +1,5 @@
 // ScreamTracker 3 modules. Headers and patterns are reached through 16-byte paragraph pointers;
 // patterns are packed per row; each S3M instrument becomes one sample and one instrument.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -251,7 +250,6 @@ class LoaderS3M final : public ModLoader {
   S3mCell* cells_ =
       nullptr;  // one unpacked pattern, slot-major: cell (slot, row) at slot * 64 + row
   uint16_t* pointers_ = nullptr;    // instrument pointers, then pattern pointers, as in the file
-  int64_t patternBytes_ = 0;        // of the file, read by the patterns so far
   uint8_t slotOf_[kS3mChannels]{};  // buffer slot of each S3M channel, kDisabled for a disabled one
 };
 
@@ -268,7 +266,6 @@ int LoaderS3M::Prepare() {
 }
 
 int LoaderS3M::Load() {
-  patternBytes_ = 0;
   ReadHeader(header_);
   if (ReadFailed()) return QX_ERR_CORRUPT;
 
@@ -386,17 +383,12 @@ int LoaderS3M::ReadPattern(uint16_t p) {
       return QX_OK;
     }
   }
-  const int64_t start = int64_t{patternPointers[p]} * 16;
-  ImageSeek(start, 0);
+  ImageSeek(int64_t{patternPointers[p]} * 16, 0);
   uint16_t packedLength = ReadU16LE();
   if (packedLength == 0)
     std::memset(cells_, kEmpty, sizeof(S3mCell) * kS3mChannels * kS3mRows);
   else
     UnpackPattern();
-  // Patterns are separate parts of the file: reading more of it than it holds, they overlap, and
-  // each would cost its tracks again.
-  patternBytes_ += std::max<int64_t>(std::min<int64_t>(ImageTell(), ImageSize()) - start, 0);
-  if (patternBytes_ > ImageSize()) return QX_ERR_CORRUPT;
   for (int c = 0; c < module->numChannels; ++c) {
     uint8_t* track;
     if (slotOf_[c] == kDisabled) {

@@ -70,7 +70,7 @@ Bytes MedBlocksOverOne(int lines, int count, Cell cellAt, Offset offsetOf) {
 // A different note on every line, so that no row repeats the one before.
 Bytes SameBlockManyTimes() {
   auto cell = [](int l, int t) { return Bytes{uint8_t(1 + (l + t) % 60), 1, 0x0C, 0x20}; };
-  return MedBlocksOverOne(128, 128, cell, [](int) { return 0u; });
+  return MedBlocksOverOne(256, 256, cell, [](int) { return 0u; });
 }
 
 TEST(SharedBlocks, MedBlocksNamedManyTimesStayWithinTheAllocationBound) {
@@ -82,9 +82,9 @@ TEST(SharedBlocks, EveryEntryOfASharedMedBlockPlaysItsTracks) {
   PlayerHarness h;
   ASSERT_EQ(h.Load(SameBlockManyTimes()), 0);
   const MODDATA& m = h.player().Module();
-  ASSERT_EQ(m.numPatterns, 128);
-  for (int p : {1, 60, 127}) {
-    EXPECT_EQ(m.patternRows[p], 128);
+  ASSERT_EQ(m.numPatterns, 256);
+  for (int p : {1, 100, 255}) {
+    EXPECT_EQ(m.patternRows[p], 256);
     for (int c : {0, 63}) {
       const uint16_t k = m.patternTracks[p * m.numChannels + c];
       EXPECT_EQ(k, m.patternTracks[c]);
@@ -122,7 +122,7 @@ Bytes ItPatternsOverOne(int patterns) {
 }
 
 TEST(SharedPatterns, ItPatternsAtOneOffsetPlayTheTracksOfTheFirst) {
-  ExpectSharedPatternTracks(ItPatternsOverOne(100), 100);
+  ExpectSharedPatternTracks(ItPatternsOverOne(200), 200);
 }
 
 // Packed rows of 40 00 (channel 64 with no fields, then the row's end), and pattern headers that
@@ -173,9 +173,9 @@ TEST(SharedPatterns, S3mPatternsAtOnePointerPlayTheTracksOfTheFirst) {
   ExpectSharedPatternTracks(S3mPatternsOverOne(254), 254);
 }
 
-// A run of 01 bytes (channel 2 without fields, never a row's end) behind the file, and patterns
-// one paragraph apart in it: each reads to the file's end, all overlapping.
-TEST(SharedPatterns, OverlappingS3mPatternsAreADamagedFile) {
+// S3M patterns hold at most 64 rows of 32 channels, so overlapping ones stay within the fixed part
+// of the bound, and a pattern is never reported as bad: they load, each from its own pointer.
+TEST(SharedPatterns, OverlappingS3mPatternsLoad) {
   constexpr int kPatterns = 40;
   S3mWriter w;
   w.channels(4).orders({0, 1});
@@ -183,14 +183,14 @@ TEST(SharedPatterns, OverlappingS3mPatternsAreADamagedFile) {
   Bytes file = w.bytes();
   file.resize((file.size() + 15) / 16 * 16, 0);
   const size_t run = file.size() / 16;
-  file.resize(file.size() + 64 * 16, 0x01);
+  file.resize(file.size() + 64 * 16, 0x01);  // channel 2 without fields, never a row's end
   const size_t pointers = 0x60 + Get16LE(file, 0x20) + 2 * Get16LE(file, 0x22);
-  for (int p = 0; p < kPatterns; ++p) {
+  for (int p = 0; p < kPatterns; ++p) {  // one paragraph apart, each reading to the file's end
     file[pointers + 2 * p] = static_cast<uint8_t>(run + p);
     file[pointers + 2 * p + 1] = static_cast<uint8_t>((run + p) >> 8);
   }
   CheckDevice device;
-  EXPECT_EQ(CheckBytes(device.get(), file).result, QX_ERR_CORRUPT);
+  EXPECT_EQ(CheckBytes(device.get(), file).result, 0);
 }
 
 }  // namespace
