@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests: a Release build, then the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer. Installs missing
-# Debian packages first.
+# and UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer, then a short run of
+# the fuzz targets (fuzz/run.sh). Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -25,5 +25,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 build-tsan/bin/qx_stress_tests
 build-tsan/bin/qx_output_tests --gtest_filter='-*MixerProperty*'  # the property test is one thread
 unset TSAN_OPTIONS
+
+echo "== Fuzz smoke: module and sound-effect loading under the sanitizers, 25 s each"
+FUZZ_SEED=1 FUZZ_TIMEOUT=30 FUZZ_CORPUS=build-fuzz/smoke fuzz/run.sh 25
 
 echo "All tests passed."

@@ -1,40 +1,93 @@
 #include "fuzz_host.h"
 
-#include <chrono>
+#include <sanitizer/allocator_interface.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+
+#include "allocation_bound.h"
 
 namespace {
-// 22050 Hz, stereo, 16-bit, interpolation, output thread, 8-bit store, 4 buffers of 50 ms.
-constexpr int64_t kOptions = 0x0000040320E85622;
+
+// Output settings to spread inputs over: store width, interpolation, mono and stereo, both refill
+// modes, at low rates (the song advances by ticks, so a low rate renders more song per second).
+struct Setting {
+  uint32_t rate;
+  uint64_t flags;
+};
+constexpr uint64_t kStereo = 0x80000, kMono = 0x40000, k16Bit = 0x200000, k8Bit = 0x100000;
+constexpr uint64_t kInterpolation = 0x400000, kThread = 0x800000, kCallback = 0x1000000;
+constexpr uint64_t kQuality = 0x2000000;
+constexpr Setting kSettings[] = {
+    {4000, kStereo | k16Bit | kInterpolation | kCallback | kQuality},
+    {6000, kMono | k8Bit | kThread},
+    {8000, kStereo | k16Bit | kInterpolation | kCallback},
+    {5000, kMono | k16Bit | kCallback | kQuality},
+};
+constexpr uint64_t kBuffers = 4;
+constexpr uint64_t kBufferMs = kRenderMs / kBuffers;
+
+thread_local bool metering = false;
+thread_local int64_t meterLive = 0;
+thread_local int64_t meterPeak = 0;
+
+void OnMalloc(const volatile void*, size_t size) {
+  if (!metering) return;
+  meterLive += static_cast<int64_t>(size);
+  if (meterLive > meterPeak) meterPeak = meterLive;
+}
+
+void OnFree(const volatile void* block) {
+  if (!metering || block == nullptr) return;
+  const void* p = const_cast<const void*>(block);
+  if (__sanitizer_get_ownership(p))
+    meterLive -= static_cast<int64_t>(__sanitizer_get_allocated_size(p));
+}
+
 }  // namespace
 
 cQXEngine* FuzzEngine() {
   static cQXEngine* engine = [] {
-    setenv("QX_AUDIO", "wav:/dev/null", 1);
+    setenv("QX_AUDIO", "null", 1);
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
     return qxCreateEngine();
   }();
   return engine;
 }
 
-cBasePlayer* FuzzPlayer() {
-  return FuzzEngine()->CreatePlayer(0, 1, kOptions, nullptr);
+cBasePCMDev* FuzzDevice() {
+  return FuzzEngine()->devices[1];
 }
 
-void PlayFor(cBasePlayer* player, uint32_t ms) {
-  player->SetOptions(3, 0);  // one pass of the song, no repeat
-  player->Play();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  for (;;) {
-    uint32_t percent = 0, minutes = 0, seconds = 0, millis = 0;
-    player->GetProgress(&percent);
-    player->GetTime(&minutes, &seconds, &millis);
-    uint32_t played = minutes * 60000 + seconds * 1000 + millis;
-    if (percent >= 100 || played >= ms || std::chrono::steady_clock::now() > deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  player->Stop();
+FuzzVariant VariantFor(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;  // FNV-1a over the input
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const Setting& s = kSettings[hash % std::size(kSettings)];
+  const uint64_t options = s.rate | s.flags | kBufferMs << 28 | kBuffers << 40;
+  return {options, ((hash >> 8) & 3) == 0, ((hash >> 10) & 7) != 0, hash >> 13};
+}
+
+cPlrMod* FuzzPlayer(const FuzzVariant& variant) {
+  return static_cast<cPlrMod*>(
+      FuzzEngine()->CreatePlayer(0, 1, static_cast<int64_t>(variant.options), nullptr));
+}
+
+void HeapMeter::Begin() {
+  meterLive = meterPeak = 0;
+  metering = true;
+}
+
+int64_t HeapMeter::End() {
+  metering = false;
+  return meterPeak;
+}
+
+void CheckAllocation(size_t size, int64_t peak, const char* what) {
+  if (peak <= AllocationBound(size)) return;
+  std::fprintf(stderr, "==qx== %s of a %zu-byte input took %lld heap bytes (bound %lld)\n", what,
+               size, static_cast<long long>(peak), static_cast<long long>(AllocationBound(size)));
+  std::abort();
 }
 
 std::vector<uint8_t> TinyMod() {

@@ -464,6 +464,7 @@ class LoaderIT final : public ModLoader {
   uint8_t itMode_ = 0;
   ItChannelMemory last_[64]{};
   uint16_t keptPatterns_ = 0;
+  int64_t patternBytes_ = 0;  // of the file, read by the patterns so far
 };
 
 int LoaderIT::Identify() {
@@ -483,6 +484,7 @@ int LoaderIT::Prepare() {
 int LoaderIT::Load() {
   std::memset(relNote_, 0, sizeof relNote_);
   std::memset(last_, 0, sizeof last_);
+  patternBytes_ = 0;
   ReadHeader(header_);
   if (ReadFailed()) return QX_ERR_CORRUPT;
   if (!SetTrackerName("ImpulseTracker")) return QX_ERR_NO_MEMORY;
@@ -803,7 +805,15 @@ void LoaderIT::ReadOldInstrument(MODINSTR& ins) {
 }
 
 int LoaderIT::ReadPattern(uint16_t p) {
-  uint32_t offset = offsets_[header_.instrumentCount + header_.sampleCount + p];
+  const uint32_t* patternOffsets = offsets_ + header_.instrumentCount + header_.sampleCount;
+  uint32_t offset = patternOffsets[p];
+  // A pattern at the offset of an earlier one plays that one's tracks.
+  for (uint16_t q = 0; q < p && offset != 0; ++q) {
+    if (patternOffsets[q] == offset) {
+      SharePattern(*module, p, q);
+      return QX_OK;
+    }
+  }
   uint16_t rows = 64;
   bool empty = offset == 0;
   if (!empty) {
@@ -838,6 +848,10 @@ int LoaderIT::ReadPattern(uint16_t p) {
     if (cells_ == nullptr) return QX_ERR_NO_MEMORY;
   }
   UnpackPattern(rows);
+  // Patterns are separate parts of the file: reading more of it than it holds, they overlap, and
+  // each would cost its tracks again.
+  patternBytes_ += std::min<int64_t>(ImageTell(), ImageSize()) - offset;
+  if (patternBytes_ > ImageSize()) return QX_ERR_CORRUPT;
   for (uint32_t c = 0; c < channels; ++c) {
     const ItCell* column = cells_ + size_t{rows} * c;
     TrackBegin();

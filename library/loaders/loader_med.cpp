@@ -362,18 +362,36 @@ class LoaderMED final : public ModLoader {
     return at + layout.headBytes + cellBytes <= ImageSize();
   }
 
+  // The first block whose table entry equals block b's (b itself when none before it does).
+  int FirstBlockAt(int b) const {
+    int first = 0;
+    while (blockOffsets_[first] != blockOffsets_[b]) ++first;
+    return first;
+  }
+
   int LoadBlocks(const MedLayout& layout, int blocks) {
     int channels = 0;
+    uint64_t cellBytes = 0;  // of the blocks at distinct offsets
     for (int b = 0; b < blocks; ++b) {
       BlockShape shape{};
       if (!ReadBlockShape(layout, b, &shape)) return QX_ERR_CORRUPT;
       channels = std::max<int>(channels, static_cast<int>(std::min<uint32_t>(shape.tracks, 64)));
+      if (FirstBlockAt(b) == b)
+        cellBytes += uint64_t{shape.tracks} * shape.lines * layout.cellBytes;
     }
+    // Blocks are separate parts of the file: more cells than the file holds means they overlap, and
+    // each would cost its tracks again.
+    if (cellBytes > ImageSize()) return QX_ERR_CORRUPT;
     module->numChannels = static_cast<uint8_t>(channels);
     module->numTracks = static_cast<uint16_t>(module->numPatterns * module->numChannels);
     if (!AllocTrackTable() || !AllocPatternTables()) return QX_ERR_NO_MEMORY;
 
     for (int b = 0; b < blocks; ++b) {
+      // A block named twice in the table plays the tracks made for its first entry.
+      if (int first = FirstBlockAt(b); first != b) {
+        SharePattern(*module, static_cast<uint16_t>(b), static_cast<uint16_t>(first));
+        continue;
+      }
       BlockShape shape{};
       ReadBlockShape(layout, b, &shape);
       // The cells lie in the image (checked above) and are read in place.

@@ -375,7 +375,15 @@ int LoaderS3M::ReadInstrument(uint16_t i) {
 }
 
 int LoaderS3M::ReadPattern(uint16_t p) {
-  ImageSeek(int64_t{pointers_[header_.instrumentCount + p]} * 16, 0);
+  const uint16_t* patternPointers = pointers_ + header_.instrumentCount;
+  // A pattern at the pointer of an earlier one plays that one's tracks.
+  for (uint16_t q = 0; q < p; ++q) {
+    if (patternPointers[q] == patternPointers[p]) {
+      SharePattern(*module, p, q);
+      return QX_OK;
+    }
+  }
+  ImageSeek(int64_t{patternPointers[p]} * 16, 0);
   uint16_t packedLength = ReadU16LE();
   if (packedLength == 0)
     std::memset(cells_, kEmpty, sizeof(S3mCell) * kS3mChannels * kS3mRows);

@@ -41,8 +41,18 @@ int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen) {
 
 namespace {
 
-// Raw sample data must lie in the image: a sample reaching past the end (a truncated file) is cut to
-// the frames that are there, with its loop kept inside. Packed samples are bounded by their loader.
+// Cuts a sample to `frames`, its loop kept inside (or dropped when nothing of it is left).
+void CutSample(MODSAMPLE& smp, uint32_t frames) {
+  smp.length = frames;
+  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
+  if (smp.loopStart >= smp.loopEnd) {
+    smp.loopStart = smp.loopEnd = 0;
+    smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
+  }
+}
+
+// Raw sample data must lie in the image: a sample reaching past the end (a truncated file) is cut
+// to the frames that are there. Packed samples are bounded by their loader.
 void FitRawSample(MODSAMPLE& smp) {
   if (smp.flags & SMP_PACKING) return;
   int64_t at = smp.fileOffset != 0 ? int64_t{smp.fileOffset} : ImageTell();
@@ -51,22 +61,33 @@ void FitRawSample(MODSAMPLE& smp) {
   auto frames = static_cast<uint64_t>(bytes / width);
   if (smp.length <= frames) return;
   DebugTrace("sample cut from %u to %u frames", smp.length, static_cast<uint32_t>(frames));
-  smp.length = static_cast<uint32_t>(frames);
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) {
-    smp.loopStart = smp.loopEnd = 0;
-    smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
+  CutSample(smp, static_cast<uint32_t>(frames));
+}
+
+// All samples of a module together hold at most this many frames per byte of the file. Samples
+// may name the same data (every one is still read), but 63 samples over one block must not cost 63
+// times the file; IT's compression, the densest form, gives 8 frames per byte.
+constexpr uint64_t kFramesPerImageByte = 8;
+
+void FitBudget(MODSAMPLE& smp, uint64_t& framesLeft) {
+  if (smp.length > framesLeft) {
+    DebugTrace("sample cut from %u to %u frames: the module's samples are too long for the file",
+               smp.length, static_cast<uint32_t>(framesLeft));
+    CutSample(smp, static_cast<uint32_t>(framesLeft));
   }
+  framesLeft -= smp.length;
 }
 
 }  // namespace
 
 int ReadSamples(ModLoader& loader, MODDATA& module, cBasePCMDev& device) {
   DebugTrace("D");
+  uint64_t framesLeft = kFramesPerImageByte * ImageSize();
   for (uint16_t s = 0; s < module.numSamples; ++s) {
     MODSAMPLE& smp = module.samples[s];
     if (smp.length == 0) continue;
     FitRawSample(smp);
+    FitBudget(smp, framesLeft);
     if (smp.length == 0) continue;
     uint32_t width = (smp.flags & SMP_16BIT) ? 2 : 1;
     size_t bytes = (size_t{smp.length} + 64) * width;

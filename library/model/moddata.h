@@ -138,6 +138,9 @@ class cBasePCMDev;
 int AllocPatternTables(MODDATA& module);
 // numTracks entries, all null.
 int AllocTrackTable(MODDATA& module);
+// Pattern `pattern` plays the rows and tracks of pattern `source`: for a file whose pattern table
+// names the same data twice, so that its tracks are made once.
+void SharePattern(MODDATA& module, uint16_t pattern, uint16_t source);
 // numInstruments instruments; instrument i plays sample i for every note, unchanged, volume 128.
 MODINSTR* AllocInstruments(MODDATA& module);
 // numSamples samples with handle -1, volumes 64 and panning 128.

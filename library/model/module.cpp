@@ -23,6 +23,13 @@ int AllocTrackTable(MODDATA& module) {
   return 1;
 }
 
+void SharePattern(MODDATA& module, uint16_t pattern, uint16_t source) {
+  module.patternRows[pattern] = module.patternRows[source];
+  const size_t channels = module.numChannels;
+  for (size_t c = 0; c < channels; ++c)
+    module.patternTracks[pattern * channels + c] = module.patternTracks[source * channels + c];
+}
+
 MODINSTR* AllocInstruments(MODDATA& module) {
   auto* instruments = MemAllocOf<MODINSTR>(module.numInstruments);
   module.instruments = instruments;

@@ -154,6 +154,12 @@ void ModPlayer::Tick() {
       q.startCountdown = -1;
       loopAdjust_ = 0;
     }
+    // A song whose scan stopped at the ceiling ends there: this row advance ends it as a jump to a
+    // played order would, and it stops or starts again as any song does.
+    if (timeline_.capped && loopAdjust_ != -1 && ElapsedMs() >= timeline_.songLengthMs) {
+      q.songEnd = true;
+      q.orderStep = 3;
+    }
     ReleaseDelayedNotes(state_);
     switch (AdvanceRow(state_, state_.options.repeatSong)) {
       case Advance::Ended:

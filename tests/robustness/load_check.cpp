@@ -1,0 +1,74 @@
+#include "robustness/load_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/factories.h"
+#include "engine/memory.h"
+#include "playback/mod_player.h"
+#include "robustness/allocation_bound.h"
+
+namespace {
+
+constexpr uint64_t kRate = 8000, kStereo = 0x80000, k16Bit = 0x200000, kInterpolation = 0x400000,
+                   kCallback = 0x1000000, kQuality = 0x2000000;
+constexpr uint64_t kOptions = kRate | kStereo | k16Bit | kInterpolation | kCallback | kQuality |
+                              uint64_t{100} << 28 | uint64_t{4} << 40;
+
+// A tick at tempo 1 lasts 2.5 s: the scan's last tick may end that far beyond its ceiling.
+constexpr uint32_t kLongestTickMs = 2500;
+
+LoadCheck Check(cBasePCMDev* device, const char* path, const void* memory, uint64_t size) {
+  LoadCheck out;
+  auto* player = static_cast<ModPlayer*>(CreateModPlayer(nullptr, -1, device));
+  player->SetOptions(3, 0);
+  const int64_t before = MemThreadUsage().live;
+  MemResetPeak();
+  out.result = player->Load(path, memory, static_cast<uint32_t>(size));
+  EXPECT_TRUE(out.result >= QX_OK && out.result <= QX_ERR_SAMPLE_LOAD) << out.result;
+  if (out.result == QX_OK) {
+    MODINFO info;
+    player->GetInfo(&info);
+    player->GetTotalTime(&out.songMs);
+    EXPECT_LE(out.songMs, kScanCeilingMs + kLongestTickMs);
+    const MODDATA& m = player->Module();
+    out.samples = m.numSamples;
+    for (int s = 0; s < m.numSamples; ++s) out.sampleFrames += m.samples[s].length;
+  }
+  out.peakBytes = MemThreadUsage().peak - before;
+  EXPECT_LE(out.peakBytes, AllocationBound(size)) << size << "-byte input";
+  if (out.result == QX_OK) {
+    player->Play();  // renders the device's ring of buffers from the song's start
+    uint32_t percent = 0, order = 0, row = 0;
+    player->GetProgress(&percent);
+    player->SetOrder(player->Module().numOrders / 2);  // and from there again
+    player->GetPosition(&order, &row);
+    player->Stop();
+    player->Unload();
+  }
+  EXPECT_EQ(MemThreadUsage().live, before) << "heap left behind";
+  player->Delete();
+  return out;
+}
+
+}  // namespace
+
+CheckDevice::CheckDevice() : device_(CreateWaveOutDevice()) {
+  device_->Configure(kOptions, nullptr);
+}
+
+CheckDevice::~CheckDevice() {
+  DestroyWaveOutDevice(device_);
+}
+
+LoadCheck CheckFile(cBasePCMDev* device, const std::string& path) {
+  SCOPED_TRACE(path);
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  return Check(device, path.c_str(), nullptr, ec ? 0 : size);
+}
+
+LoadCheck CheckBytes(cBasePCMDev* device, const std::vector<uint8_t>& bytes) {
+  return Check(device, nullptr, bytes.data(), bytes.size());
+}
