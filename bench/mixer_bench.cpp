@@ -1,5 +1,6 @@
 // Mixer throughput: output frames per second for each of the eight mix routines with 4, 32 and 64
-// looping voices.  build/bin/qx_bench --benchmark_filter=BM_Mix
+// looping voices, with the loops this processor runs (portable:0, AVX2 where it has it) and with
+// the portable ones (portable:1).  build/bin/qx_bench --benchmark_filter=BM_Mix
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,6 +15,7 @@ void BM_Mix(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(1));
   const bool quality = routine & 4, interpolation = routine & 2, stereo = routine & 1;
   ChannelMixer mixer;
+  mixer.portableLoops = state.range(2) != 0;
   mixer.SetOutput(44100, stereo, true, interpolation, quality);
   mixer.Init();
   constexpr uint32_t kLength = 20000;
@@ -40,7 +42,7 @@ void BM_Mix(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Mix)
-    ->ArgNames({"routine", "voices"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {4, 32, 64}});
+    ->ArgNames({"routine", "voices", "portable"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {4, 32, 64}, {0, 1}});
 
 }  // namespace

@@ -22,7 +22,8 @@ struct ImageState {
   uint8_t* owned = nullptr;  // the block of a file image
 };
 
-thread_local ImageState image;
+// Initial-exec: inside the shared library every read would otherwise call __tls_get_addr.
+thread_local ImageState image __attribute__((tls_model("initial-exec")));
 
 // Copies count bytes at the cursor into out, zero-filling what lies outside the image, and advances.
 void Take(uint8_t* out, uint32_t count) {

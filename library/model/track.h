@@ -33,6 +33,18 @@ uint8_t* TrackFinish();
 // The record holding row, or null for an empty row (past the track's end, or a null track).
 const uint8_t* TrackFindRow(const uint8_t* track, uint32_t row);
 
+// Where the last lookup in a track ended: the record found and the first row it covers.
+struct TrackPosition {
+  const uint8_t* track = nullptr;
+  const uint8_t* record = nullptr;
+  uint32_t firstRow = 0;
+};
+
+// TrackFindRow's answer, found by walking on from `at` when row lies at or after the row found
+// there, so that a channel reading row after row costs a step per record instead of a walk from
+// the track's start. Forget positions whenever tracks may have been freed.
+const uint8_t* TrackFindRowFrom(TrackPosition& at, const uint8_t* track, uint32_t row);
+
 // Reads the commands of one row record; a read past the record's end gives 0, which ends the row.
 class RowCursor {
 public:

@@ -17,7 +17,8 @@ struct TrackWriter {
   bool failed = false;    // the buffer could not grow for a row header
 };
 
-thread_local TrackWriter writer;
+// Initial-exec: inside the shared library every access would otherwise call __tls_get_addr.
+thread_local TrackWriter writer __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
@@ -45,10 +46,8 @@ void TrackBegin() {
 
 namespace {
 
-// Keeps at least 32 free bytes behind the write position: a whole row record always fits, and so does
-// the header that closing a row reserves for the next one.
-bool KeepRoom() {
-  if (writer.capacity - 32 >= writer.length) return true;
+// Grows the buffer by one step; false when memory fails.
+[[gnu::noinline, gnu::cold]] bool Grow() {
   auto* grown = static_cast<uint8_t*>(MemAlloc(writer.capacity + kGrowBytes));
   if (grown == nullptr) return false;
   std::memcpy(grown, writer.buffer, writer.length);
@@ -56,6 +55,12 @@ bool KeepRoom() {
   writer.buffer = grown;
   writer.capacity += kGrowBytes;
   return true;
+}
+
+// Keeps at least 32 free bytes behind the write position: a whole row record always fits, and so does
+// the header that closing a row reserves for the next one.
+inline bool KeepRoom() {
+  return writer.capacity - 32 >= writer.length || Grow();
 }
 
 }  // namespace
@@ -96,7 +101,7 @@ void TrackEndRow() {
   if (n > 31) n = 31;
   uint8_t previousHeader = buf[writer.previous];
   if ((previousHeader >> 5) < 7 && n == (previousHeader & 31u) &&
-      BytesEqual(buf + writer.previous + 1, buf + writer.current + 1, n - 1)) {
+      (n == 1 || BytesEqual(buf + writer.previous + 1, buf + writer.current + 1, n - 1))) {
     buf[writer.previous] = static_cast<uint8_t>(previousHeader + 32);
   } else {
     buf[writer.current] = static_cast<uint8_t>(n);

@@ -65,6 +65,7 @@ void ChannelMixer::Prepare() {
   ampFactor = static_cast<int32_t>((quality ? 65536u : 16777216u) / numVoices);
   shift = static_cast<uint8_t>(16 - FloorLog2(numVoices) + (bits != 16 ? 8 : 0) + 2);
   routine = MixRoutineIndex(quality != 0, interpolation != 0, stereo != 0);
+  mix_ = portableLoops ? kMixRoutines[routine].mix : SelectMixRoutine(routine);
   chunkFrames = stereo ? kAccumEntries / 2 : kAccumEntries;
   outStereo = stereo != 0;
   outBits = bits == 16 ? 16 : 8;
@@ -211,13 +212,13 @@ void ChannelMixer::SetMasterVolume(int32_t value) {
   masterVolume = value;
 }
 
+// Every writer holds the lock, so a plain load and store do; only the readers go without it.
 void ChannelMixer::SyncSounding(int index) {
   const MIXVOICE& v = voices[index];
   const uint64_t bit = uint64_t{1} << index;
-  if (v.active || v.restart)
-    sounding_.fetch_or(bit, std::memory_order_relaxed);
-  else
-    sounding_.fetch_and(~bit, std::memory_order_relaxed);
+  const uint64_t was = sounding_.load(std::memory_order_relaxed);
+  const uint64_t now = (v.active || v.restart) ? was | bit : was & ~bit;
+  if (now != was) sounding_.store(now, std::memory_order_relaxed);
 }
 
 void ChannelMixer::StopVoice(int index) {

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "output/echo.h"
+#include "output/mix_routines.h"
 #include "output/mixvoice.h"
 #include "output/output_matrix.h"
 #include "qx.h"
@@ -76,6 +77,8 @@ class ChannelMixer {
   int32_t accum[kAccumEntries] = {};
   uint32_t chunkFrames = 512;
   int32_t routine = 7;
+  // Prepare runs the portable mix loops even where faster ones exist (for comparisons).
+  bool portableLoops = false;
   OutputMatrix matrix = {32, 0, 0, 32};
   void* samples[kSampleSlots] = {};
   MIXVOICE voices[kVoices] = {};
@@ -108,6 +111,9 @@ class ChannelMixer {
   void SyncSounding(int index);
   int VoiceIndex(const MIXVOICE& voice) const { return static_cast<int>(&voice - voices); }
 
+  MixRoutine mix_ = nullptr;  // the loop of `routine` chosen by Prepare
   mutable std::mutex lock_;
-  std::atomic<uint64_t> sounding_{0};  // bit v: voice v active or about to start
+  // Bit v: voice v active or about to start, kept so by every change of either. Written under the
+  // lock, read without it.
+  std::atomic<uint64_t> sounding_{0};
 };

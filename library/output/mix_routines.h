@@ -17,8 +17,14 @@ struct MixRoutineEntry {
   bool stereo;
 };
 
-// Indexed by routine = 4 x quality + 2 x interpolation + stereo.
+// Indexed by routine = 4 x quality + 2 x interpolation + stereo: the portable loops.
 extern const std::array<MixRoutineEntry, 8> kMixRoutines;
+// The same eight loops with AVX2 (null entries in a build without them). They add exactly the
+// same sums as the portable ones.
+extern const std::array<MixRoutine, 8> kAvx2MixRoutines;
+bool Avx2Available();
+// The loop the mixer runs for routine: the AVX2 one where the processor has AVX2.
+MixRoutine SelectMixRoutine(int routine);
 
 constexpr int MixRoutineIndex(bool quality, bool interpolation, bool stereo) {
   return 4 * quality + 2 * interpolation + stereo;

@@ -1,14 +1,23 @@
 // Rendering: the tick loop, chunked mixing of the voices and conversion to PCM with the echo stage.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
 #include "output/channel_mixer.h"
 #include "output/mix_routines.h"
+#include "output/pcm_convert.h"
 
 namespace {
 
 constexpr uint32_t kDefaultTempo = 125;  // tick length while no client says otherwise
+
+// span / step, rounded toward zero; in 32 bits where both fit, which is quicker.
+int64_t Quotient(int64_t span, int64_t step) {
+  const bool narrow =
+      span > INT32_MIN && span <= INT32_MAX && step >= -INT32_MAX && step <= INT32_MAX;
+  return narrow ? static_cast<int32_t>(span) / static_cast<int32_t>(step) : span / step;
+}
 
 int64_t FloorMod(int64_t value, int64_t modulus) {
   int64_t m = value % modulus;
@@ -61,7 +70,11 @@ void ChannelMixer::StartTick() {
     tickFrames = TickFrames(rate, tempo != 0 ? tempo : kDefaultTempo);
   tickLeft = tickFrames;
   matrix = ComputeMatrix(separation, balance, masterVolume);
-  for (int i = 0; i < kVoices; ++i) {
+  // Voices neither sounding nor about to start have nothing to update.
+  uint64_t sounding = 0;
+  for (uint64_t waiting = sounding_.load(std::memory_order_relaxed); waiting != 0;
+       waiting &= waiting - 1) {
+    const int i = std::countr_zero(waiting);
     MIXVOICE& v = voices[i];
     if (v.restart) {
       v.position = v.startPos << kFractionBits;
@@ -76,31 +89,41 @@ void ChannelMixer::StartTick() {
                                         : static_cast<int32_t>(magnitude);
       ComputeVoiceGains(v, matrix, outStereo, ampFactor);
     }
-    SyncSounding(i);
+    if (v.active || v.restart) sounding |= uint64_t{1} << i;
   }
+  sounding_.store(sounding, std::memory_order_relaxed);
 }
 
 void ChannelMixer::RenderFrames(uint8_t* out, uint32_t frames) {
   const uint32_t channels = outStereo ? 2 : 1;
+  const bool echoing = outBits == 16 && outStereo && echo.Active();
+  if (sounding_.load(std::memory_order_relaxed) == 0 && !echoing) {
+    // Nothing sounds and nothing echoes: the output is silence, as the sums of no voices give.
+    std::memset(out, outBits == 16 ? 0 : 0x80, size_t{frames} * channels * (outBits == 16 ? 2 : 1));
+    return;
+  }
   while (frames > 0) {
     const uint32_t m = std::min(chunkFrames, frames);
     const uint32_t entries = m * channels;
     std::fill(accum, accum + entries, 0);
-    for (MIXVOICE& v : voices) {
+    // In voice order; a voice that stops leaves the mask for the next chunk.
+    for (uint64_t live = sounding_.load(std::memory_order_relaxed); live != 0; live &= live - 1) {
+      MIXVOICE& v = voices[std::countr_zero(live)];
       if (!v.active || v.step == 0) continue;
       SetContext(v);
       MixVoice(v, accum, m);
     }
-    if (outBits == 16) {
+    if (echoing) {
       int16_t pcm[kAccumEntries];
-      for (uint32_t k = 0; k < entries; ++k)
-        pcm[k] = static_cast<int16_t>(std::clamp(accum[k] >> shift, -32768, 32767));
-      if (outStereo && echo.Active()) echo.Process(pcm, m);
+      AccumToPcm16(accum, entries, shift, reinterpret_cast<uint8_t*>(pcm));
+      echo.Process(pcm, m);
       std::memcpy(out, pcm, entries * sizeof(int16_t));
       out += entries * sizeof(int16_t);
+    } else if (outBits == 16) {
+      AccumToPcm16(accum, entries, shift, out);
+      out += entries * sizeof(int16_t);
     } else {
-      for (uint32_t k = 0; k < entries; ++k)
-        out[k] = static_cast<uint8_t>(std::clamp(accum[k] >> shift, -128, 127) + 128);
+      AccumToPcm8(accum, entries, shift, out);
       out += entries;
     }
     frames -= m;
@@ -126,6 +149,7 @@ void ChannelMixer::SetContext(const MIXVOICE& v) {
 void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
   const int index = VoiceIndex(voice);
   const MixRoutineEntry& routineEntry = kMixRoutines[routine];
+  const MixRoutine mix = mix_ != nullptr ? mix_ : routineEntry.mix;  // Prepare chose the loop
   const int16_t handle = voice.sample;
   const void* data = (handle >= 1 && handle < kSampleSlots) ? samples[handle] : nullptr;
   if (data == nullptr || sampleWide[handle] != routineEntry.wideFrames || endLimit < 0) {
@@ -190,17 +214,18 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
       pos = lsp + FloorMod(pos - lsp, loopSpan);
     }
 
-    int64_t count = (target - pos) / step + 1;
+    // Mostly the run lasts the whole chunk: a multiplication tells, without the division.
+    const int64_t span = target - pos, reach = int64_t{frames - 1} * step;
+    int64_t count = (step > 0 ? span >= reach : span <= reach) ? frames : Quotient(span, step) + 1;
     if (count <= 0) {
       StopVoice(index);
       return;
     }
-    count = std::min<int64_t>(count, frames);
     curMulLeft = voice.mulLeft;
     curMulRight = voice.mulRight;
     if (curMulLeft != 0 || curMulRight != 0)
-      routineEntry.mix(data, static_cast<uint32_t>(pos), static_cast<int32_t>(step), acc,
-                       static_cast<uint32_t>(count), curMulLeft, curMulRight);
+      mix(data, static_cast<uint32_t>(pos), static_cast<int32_t>(step), acc,
+          static_cast<uint32_t>(count), curMulLeft, curMulRight);
     pos += step * count;
     voice.position = static_cast<uint32_t>(pos);
     voice.step = static_cast<int32_t>(step);

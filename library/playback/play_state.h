@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/moddata.h"
+#include "model/track.h"
 #include "playback/chanrec.h"
 #include "qx.h"
 
@@ -70,6 +71,8 @@ struct PlayState {
   CHANREC scratch{};                     // the current record as it was before this tick's commands
   bool outOfVoicesReported = false;
   uint32_t randomState = 1;              // per-player generator of the random waveform
+  // Per channel, where its last row was found in its track: the next row is found from there.
+  std::array<TrackPosition, kMaxChannels> trackAt{};
 
   CHANREC* ChannelRecord(int c) { return records + c; }
   CHANREC* BackgroundRecord(int i) { return records + numChannels + i; }

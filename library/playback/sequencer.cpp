@@ -21,6 +21,13 @@ bool FirstTickOutsideDelay(const SequencerState& q) {
   std::_Exit(1);
 }
 
+bool RowHasNote(const uint8_t* record) {
+  RowCursor scan = RowBegin(record);
+  for (uint8_t code; (code = scan.Next()) != 0; scan.SkipParams(code))
+    if (code == CMD_NOTE) return true;
+  return false;
+}
+
 // The current row of the current order is played.
 void MarkPlayed(SequencerState& q) {
   q.visited[q.order] = true;
@@ -173,6 +180,7 @@ void PlaybackInit(PlayState& s) {
 }
 
 void PlaybackFree(PlayState& s) {
+  s.trackAt.fill({});  // the tracks may go with the module
   MemFree(s.records);
   s.records = nullptr;
   s.current = nullptr;
@@ -225,15 +233,18 @@ const uint8_t* ChannelRow(PlayState& s, int c) {
   q.patternRowCount = m.patternRows[p];
   const uint16_t k = m.patternTracks[p * m.numChannels + c];
   if (k >= m.numTracks || m.tracks == nullptr) return nullptr;
-  return TrackFindRow(m.tracks[k], static_cast<uint32_t>(q.row));
+  const auto row = static_cast<uint32_t>(q.row);
+  if (c >= kMaxChannels) return TrackFindRow(m.tracks[k], row);
+  return TrackFindRowFrom(s.trackAt[c], m.tracks[k], row);
 }
 
 void ProcessChannelRow(PlayState& s, int c) {
   CHANREC& r = *s.ChannelRecord(c);
   s.current = &r;
-  s.scratch = r;  // the new-note action reads the state before this tick's commands
   const uint8_t* record = ChannelRow(s, c);
   if (record == nullptr) return;
+  // The new-note action reads the state before this tick's commands; only a note reads it.
+  if (RowHasNote(record)) s.scratch = r;
 
   if (FirstTickOutsideDelay(s.seq) && r.ins != nullptr) {
     RowCursor scan = RowBegin(record);
@@ -275,6 +286,7 @@ void EnterPosition(PlayState& s, int order) {
   q.pendingDelay = q.delayCount = 0;
   q.pendingRow = -1;
   q.patternRowCount = RowsAt(s, order);
+  s.trackAt.fill({});
   if (s.records != nullptr) ResetRecords(s);
   q.loopStartRow = q.loopCount = 0;
 }

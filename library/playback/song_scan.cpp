@@ -9,8 +9,10 @@
 
 namespace {
 
-constexpr double kUnitsPerMs = 100.0;  // song time runs in units of 10 microseconds
-constexpr double kUnitsPerMapEntry = 10000.0;
+// Song time runs in units of 10 microseconds. Every tick adds a whole number of them, so the sum
+// is kept as an integer: exactly what a double would hold this far below 2^53.
+constexpr int64_t kUnitsPerMs = 100;
+constexpr int64_t kUnitsPerMapEntry = 10000;
 constexpr uint32_t kUnitsPerTickAtTempo1 = 250000;  // one tick lasts 2.5 / tempo seconds
 constexpr int kTrailingEntries = 20;
 
@@ -38,7 +40,7 @@ bool IsTimingCommand(uint8_t code, uint8_t param) {
 }
 
 // The timing commands of one pattern, row by row in the order playback meets them (channel by
-// channel, then as stored). Decoded once per pattern entry, so that a scan through long loops costs
+// channel, then as stored). Decoded once per pattern, so that a scan through long loops costs
 // nothing per row beyond its own timing commands.
 class PatternTiming {
  public:
@@ -67,21 +69,26 @@ class PatternTiming {
     }
     std::stable_sort(commands_.begin(), commands_.end(),
                      [](const TimingCommand& a, const TimingCommand& b) { return a.row < b.row; });
+    // Where each row's commands begin, so that a row is found without a search.
+    rowStart_.assign(size_t{rows} + 1, 0);
+    size_t at = 0;
+    for (uint32_t r = 0; r <= rows; ++r) {
+      while (at < commands_.size() && commands_[at].row < r) ++at;
+      rowStart_[r] = static_cast<uint32_t>(at);
+    }
   }
 
   int Pattern() const { return pattern_; }
 
   std::span<const TimingCommand> Row(int row) const {
-    auto begin = std::lower_bound(commands_.begin(), commands_.end(), row,
-                                  [](const TimingCommand& t, int r) { return t.row < r; });
-    auto end = begin;
-    while (end != commands_.end() && end->row == row) ++end;
-    return {begin, end};
+    if (row < 0 || static_cast<size_t>(row) + 1 >= rowStart_.size()) return {};
+    return {commands_.data() + rowStart_[row], commands_.data() + rowStart_[row + 1]};
   }
 
  private:
   int pattern_ = -1;
   std::vector<TimingCommand> commands_;
+  std::vector<uint32_t> rowStart_;  // rows + 1 entries
 };
 
 // The timing handlers as playback's command table reaches them.
@@ -133,12 +140,16 @@ SongTimeline ScanSong(PlayState& s) {
   out.rowAtTime.reserve(1200);
   const MODDATA& m = *s.module;
   SequencerState& q = s.seq;
-  PatternTiming timing;
+  // Each pattern's timing commands, decoded when the song first reaches the pattern.
+  std::vector<PatternTiming> timings(256);
   std::array<uint8_t, kMaxChannels> specialMem{};
   std::array<bool, kMaxOrders> entered{};
-  const double ceiling = double{kScanCeilingMs} * kUnitsPerMs;
+  const int64_t ceiling = int64_t{kScanCeilingMs} * kUnitsPerMs;
 
-  double t = 0;
+  int64_t t = 0;
+  int64_t nextMapEntry = 0;  // song time of the next map entry
+  uint8_t tickTempo = 0;     // the tempo tickUnits was worked out for
+  int64_t tickUnits = 0;
   for (;;) {
     ++q.tick;
     if (q.tick >= q.speed) {
@@ -152,6 +163,7 @@ SongTimeline ScanSong(PlayState& s) {
     // The timing commands act on a row's first tick (speed, tempo, break, jump, delay) and on its
     // last (loop); running them on exactly those ticks keeps the scan in step with playback.
     if ((q.tick == 0 || q.tick == q.speed - 1) && q.order < m.numOrders && q.row >= 0) {
+      PatternTiming& timing = timings[m.orders[q.order]];
       if (timing.Pattern() != m.orders[q.order]) timing.Build(m, m.orders[q.order]);
       for (const TimingCommand& command : timing.Row(q.row)) {
         s.current = s.ChannelRecord(command.channel);  // whose pattern loop it is
@@ -162,8 +174,12 @@ SongTimeline ScanSong(PlayState& s) {
       q.row = static_cast<int16_t>(q.pendingRow - 1);
       q.pendingRow = -1;
     }
-    while (t >= out.orderAtTime.size() * kUnitsPerMapEntry) MapPosition(out, q);
-    t += kUnitsPerTickAtTempo1 / q.tempo;
+    for (; t >= nextMapEntry; nextMapEntry += kUnitsPerMapEntry) MapPosition(out, q);
+    if (q.tempo != tickTempo) {
+      tickTempo = q.tempo;
+      tickUnits = kUnitsPerTickAtTempo1 / q.tempo;
+    }
+    t += tickUnits;
     if (t >= ceiling) {
       out.capped = true;
       DebugTrace("song-length scan stopped at %u ms", kScanCeilingMs);
@@ -171,7 +187,7 @@ SongTimeline ScanSong(PlayState& s) {
     }
   }
   out.songLengthMs = static_cast<uint32_t>(t / kUnitsPerMs);
-  while (out.orderAtTime.size() * kUnitsPerMapEntry <= t) MapPosition(out, q);
+  for (; nextMapEntry <= t; nextMapEntry += kUnitsPerMapEntry) MapPosition(out, q);
   for (int i = 0; i < kTrailingEntries; ++i) MapPosition(out, q);
   DebugTrace("B");
   return out;

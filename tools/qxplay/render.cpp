@@ -5,6 +5,7 @@
 // file is cut afterwards to the song itself: from its first frame, for GetTotalTime.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -133,14 +134,19 @@ int RunRender(const Args& args) {
   m.player->SetOptions(3, 0);  // one pass: no repeat
   m.player->Play();
 
+  // The device renders many times faster than real time and goes on past the song until Stop, so
+  // every look that comes late renders music only to be cut off again. The wait between looks is
+  // half the time the rest of the song is expected to take at the speed seen so far.
+  using Clock = std::chrono::steady_clock;
   const bool progress = isatty(STDERR_FILENO);
   uint64_t last = 0;
-  auto lastChange = std::chrono::steady_clock::now();
+  const auto started = Clock::now();
+  auto lastChange = started;
   bool stalled = false;
   for (;;) {
     const uint64_t at = device->GetPosition();
     if (at >= neededMs) break;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = Clock::now();
     if (at != last) {
       last = at;
       lastChange = now;
@@ -149,7 +155,11 @@ int RunRender(const Args& args) {
       break;
     }
     if (progress) ShowProgress(at, neededMs);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double elapsedUs = std::chrono::duration<double, std::micro>(now - started).count();
+    double waitUs = 500;  // until a speed has been seen
+    if (at > 0) waitUs = (neededMs - at) * (elapsedUs / static_cast<double>(at)) / 2;
+    waitUs = std::clamp(waitUs, 50.0, 5000.0);
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(waitUs)));
   }
   if (progress) {
     ShowProgress(neededMs, neededMs);
