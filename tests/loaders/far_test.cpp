@@ -4,6 +4,7 @@
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
 #include "support/far_writer.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -13,41 +14,11 @@ using Cell = FarWriter::Cell;
 using Pattern = FarWriter::Pattern;
 using Sample = FarWriter::Sample;
 
-class FarLoad : public ::testing::Test {
+class FarLoad : public LoaderFixture {
  protected:
-  void SetUp() override { ModulePresets(module); }
-  void TearDown() override { Reset(); }
-  void Reset() {
-    ModuleRelease(module, &device);
-    ImageRelease();
-    ModulePresets(module);
-    device = RecordingDevice();
-  }
-
-  // Runs the whole load protocol over the file; 0 or the first failure's code.
-  int Load(const Bytes& bytes) {
-    file = bytes;
-    ImageFromMemory(file.data(), static_cast<uint32_t>(file.size()));
-    table = MakeLoaderTable(&module);
-    int result = DetectAndLoad(table, &chosen);
-    return result != 0 ? result : ReadSamples(*chosen, module, device);
-  }
-
-  // The command bytes of one row of one pattern channel.
-  Bytes Row(int pattern, int channel, int row) const {
-    uint16_t k = module.patternTracks[pattern * module.numChannels + channel];
-    const uint8_t* record = k < module.numTracks ? TrackFindRow(module.tracks[k], row) : nullptr;
-    return record ? Bytes(record + 1, record + (record[0] & 31)) : Bytes{};
-  }
   const uint8_t* Track(int pattern, int channel) const {
     return module.tracks[module.patternTracks[pattern * module.numChannels + channel]];
   }
-
-  Bytes file;
-  MODDATA module;
-  RecordingDevice device;
-  LoaderTable table;
-  ModLoader* chosen = nullptr;
 };
 
 TEST_F(FarLoad, HeaderGivesTheModuleItsShape) {
@@ -55,9 +26,9 @@ TEST_F(FarLoad, HeaderGivesTheModuleItsShape) {
   w.message(std::string("first line") + std::string(122, ' ') + "second");
   ASSERT_EQ(Load(w.bytes()), 0);
   char text[32];
-  chosen->GetFormatName(text);
+  loader->GetFormatName(text);
   EXPECT_STREQ(text, "Farandole Composer");
-  chosen->GetLoaderVersion(text);
+  loader->GetLoaderVersion(text);
   EXPECT_STREQ(text, "FAR loader v0.4");
   EXPECT_STREQ(module.trackerName, "FaradoleComposer v1.00");
   EXPECT_STREQ(module.title, "Slides");
@@ -239,18 +210,13 @@ TEST_F(FarLoad, AFileEndingInTheSampleHeadersKeepsTheSamplesBefore) {
   EXPECT_EQ(module.samples[1].name, nullptr);
 }
 
-TEST(FarCorpus, GoodFilesLoadWithTheirHeaderCounts) {
+class FarCorpus : public FarLoad {};
+
+TEST_F(FarCorpus, GoodFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("good", "far")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    ASSERT_EQ(DetectAndLoad(table, &chosen), 0) << path;
-    EXPECT_EQ(ReadSamples(*chosen, module, device), 0) << path;
+    ASSERT_EQ(Load(bytes), 0) << path;
     size_t orders = 98 + (bytes[96] | bytes[97] << 8);
     EXPECT_EQ(module.numOrders, bytes[orders + 257]) << path;
     EXPECT_EQ(module.initSpeed, bytes[75]) << path;
@@ -259,26 +225,15 @@ TEST(FarCorpus, GoodFilesLoadWithTheirHeaderCounts) {
       if (bytes[orders + 259 + 2 * p] | bytes[orders + 260 + 2 * p]) stored = p + 1;
     EXPECT_GE(module.numPatterns, stored) << path;
     for (int i = 0; i < module.numOrders; ++i) EXPECT_LT(module.orders[i], module.numPatterns);
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 
-TEST(FarCorpus, DamagedFilesLoadOrFailWithACode) {
+TEST_F(FarCorpus, DamagedFilesLoadOrFailWithACode) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("bad", "far")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    int result = DetectAndLoad(table, &chosen);
-    if (result == 0) result = ReadSamples(*chosen, module, device);
+    int result = Load(bytes);
     EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT) << path << " gave " << result;
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 

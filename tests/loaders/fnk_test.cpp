@@ -6,49 +6,21 @@
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
 #include "support/fnk_writer.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class FnkLoad : public ::testing::Test {
- protected:
-  void SetUp() override { ModulePresets(module); }
-  void TearDown() override {
-    ModuleRelease(module, &device);
-    ImageRelease();
-  }
-
-  // Runs the whole load protocol over the file; 0 or the first failure's code.
-  int Load(const Bytes& bytes) {
-    file = bytes;
-    ImageFromMemory(file.data(), static_cast<uint32_t>(file.size()));
-    table = MakeLoaderTable(&module);
-    int result = DetectAndLoad(table, &chosen);
-    return result != 0 ? result : ReadSamples(*chosen, module, device);
-  }
-
-  // The command bytes of one row of one pattern channel.
-  Bytes Row(int pattern, int channel, int row) const {
-    uint16_t k = module.patternTracks[pattern * module.numChannels + channel];
-    const uint8_t* record = k < module.numTracks ? TrackFindRow(module.tracks[k], row) : nullptr;
-    return record ? Bytes(record + 1, record + (record[0] & 31)) : Bytes{};
-  }
-
-  Bytes file;
-  MODDATA module;
-  RecordingDevice device;
-  LoaderTable table;
-  ModLoader* chosen = nullptr;
-};
+class FnkLoad : public LoaderFixture {};
 
 TEST_F(FnkLoad, HeaderGivesTheModuleItsShape) {
   ASSERT_EQ(Load(FnkWriter().channelDigits("08").orders({0, 3, 1, 0xFF}).bytes()), 0);
   char text[32];
-  chosen->GetFormatName(text);
+  loader->GetFormatName(text);
   EXPECT_STREQ(text, "Funk tracker");
-  chosen->GetLoaderVersion(text);
+  loader->GetLoaderVersion(text);
   EXPECT_STREQ(text, "FNK loader v0.4");
   EXPECT_STREQ(module.trackerName, "Funk tracker 1.xx");
   EXPECT_EQ(module.numChannels, 8);
@@ -95,8 +67,6 @@ TEST_F(FnkLoad, ImpossibleChannelCountsAndMissingPatternsAreRefused) {
     int storedPatterns;
   } cases[] = {{"00", 1}, {"65", 1}, {"99", 1}, {"0x", 1}, {" 4", 1}, {"04", 1}};
   for (const Case& c : cases) {
-    ModuleRelease(module, &device);
-    ModulePresets(module);
     // The last case names four patterns and stores one.
     FnkWriter w = FnkWriter().channelDigits(c.digits).patterns(c.storedPatterns);
     if (std::strcmp(c.digits, "04") == 0) w.orders({0, 3, 0xFF});
@@ -132,8 +102,6 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
       {0xF3, 0x5F, 0x00, {}},                                    // note 60 is none
   };
   for (const Case& c : cases) {
-    ModuleRelease(module, &device);
-    ModulePresets(module);
     ASSERT_EQ(Load(FnkWriter().channelDigits("02").rawCell(0, 5, 1, c.b0, c.b1, c.b2).bytes()), 0);
     EXPECT_EQ(Row(0, 1, 5), c.expected)
         << std::hex << int(c.b0) << ' ' << int(c.b1) << ' ' << int(c.b2);
@@ -173,42 +141,26 @@ TEST_F(FnkLoad, ASampleLongerThanTheFileIsCut) {
   EXPECT_EQ(module.samples[0].length, 3u);
 }
 
-TEST(FnkCorpus, GoodFilesLoadWithTheirHeaderCounts) {
+class FnkCorpus : public FnkLoad {};
+
+TEST_F(FnkCorpus, GoodFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("good", "fnk")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    ASSERT_EQ(DetectAndLoad(table, &chosen), 0) << path;
-    EXPECT_EQ(ReadSamples(*chosen, module, device), 0) << path;
+    ASSERT_EQ(Load(bytes), 0) << path;
     EXPECT_EQ(module.numChannels, (bytes[14] - '0') * 10 + (bytes[15] - '0')) << path;
     int orders = 0;
     while (orders < 256 && bytes[17 + orders] != 0xFF) ++orders;
     EXPECT_EQ(module.numOrders, orders) << path;
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 
-TEST(FnkCorpus, DamagedFilesLoadOrFailWithACode) {
+TEST_F(FnkCorpus, DamagedFilesLoadOrFailWithACode) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("bad", "fnk")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    int result = DetectAndLoad(table, &chosen);
-    if (result == 0) result = ReadSamples(*chosen, module, device);
+    int result = Load(bytes);
     EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT) << path << " gave " << result;
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 

@@ -11,46 +11,21 @@
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
 #include "support/it_writer.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class ItLoad : public ::testing::Test {
+class ItLoad : public LoaderFixture {
  protected:
-  void SetUp() override { device.maxSamples = 1000; }
-  void TearDown() override {
-    ModuleRelease(module, &device);
-    ImageRelease();
-  }
-  int Load(const Bytes& file) {
-    ModuleRelease(module, &device);
-    ModulePresets(module);
-    device.samples.resize(1);
-    image = file;
-    ImageFromMemory(image.data(), static_cast<uint32_t>(image.size()));
-    ModLoader* chosen = nullptr;
-    int result = DetectAndLoad(table, &chosen);
-    if (result == 0) result = ReadSamples(*chosen, module, device);
-    loader = chosen;
-    return result;
-  }
-  Bytes Row(int p, int c, int r) const {
-    uint16_t t = module.patternTracks[p * module.numChannels + c];
-    if (t >= module.numTracks) return {};
-    const uint8_t* record = TrackFindRow(module.tracks[t], static_cast<uint32_t>(r));
-    if (record == nullptr) return {};
-    return Bytes(record + 1, record + (record[0] & 31));
+  void SetUp() override {
+    LoaderFixture::SetUp();
+    device.maxSamples = 1000;
   }
   // The uploaded bytes of sample s.
   const Bytes& Uploaded(int s) const { return device.samples[module.samples[s].handle].bytes; }
-
-  MODDATA module{};
-  LoaderTable table = MakeLoaderTable(&module);
-  RecordingDevice device;
-  Bytes image;
-  ModLoader* loader = nullptr;
 };
 
 ItSampleSpec RawSample(size_t frames, uint8_t value = 1) {

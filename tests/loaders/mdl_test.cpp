@@ -8,6 +8,7 @@
 #include "loaders/mdl_unpack.h"
 #include "support/corpus.h"
 #include "support/mdl_writer.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -90,32 +91,8 @@ TEST(MdlUnpack, FrameLimitIsTheShortestCode) {
 
 // --- The loader ---
 
-class MdlLoad : public ::testing::Test {
+class MdlLoad : public LoaderFixture {
  protected:
-  void SetUp() override { ModulePresets(module); }
-  void TearDown() override { Reset(); }
-  void Reset() {
-    ModuleRelease(module, &device);
-    ImageRelease();
-    ModulePresets(module);
-    device = RecordingDevice();
-  }
-
-  // Runs the whole load protocol over the file; 0 or the first failure's code.
-  int Load(const Bytes& bytes) {
-    file = bytes;
-    ImageFromMemory(file.data(), static_cast<uint32_t>(file.size()));
-    table = MakeLoaderTable(&module);
-    int result = DetectAndLoad(table, &chosen);
-    return result != 0 ? result : ReadSamples(*chosen, module, device);
-  }
-
-  // The command bytes of one row of one pattern channel.
-  Bytes Row(int pattern, int channel, int row) const {
-    uint16_t k = module.patternTracks[pattern * module.numChannels + channel];
-    const uint8_t* record = k < module.numTracks ? TrackFindRow(module.tracks[k], row) : nullptr;
-    return record ? Bytes(record + 1, record + (record[0] & 31)) : Bytes{};
-  }
   // Loads a one-track song and returns the rows of track 1.
   std::vector<Bytes> TrackRows(const Bytes& packed, int rows = 256) {
     std::vector<Bytes> out;
@@ -123,12 +100,6 @@ class MdlLoad : public ::testing::Test {
     for (int r = 0; r < rows; ++r) out.push_back(Row(0, 0, r));
     return out;
   }
-
-  Bytes file;
-  MODDATA module;
-  RecordingDevice device;
-  LoaderTable table;
-  ModLoader* chosen = nullptr;
 };
 
 TEST_F(MdlLoad, InformationGivesTheModuleItsShape) {
@@ -136,9 +107,9 @@ TEST_F(MdlLoad, InformationGivesTheModuleItsShape) {
   w.channels(0).channelSetting(0, 0).channelSetting(2, 127).channelSetting(5, 0x80 | 30);
   ASSERT_EQ(Load(w.bytes()), 0);
   char text[32];
-  chosen->GetFormatName(text);
+  loader->GetFormatName(text);
   EXPECT_STREQ(text, "DigiTrakker");
-  chosen->GetLoaderVersion(text);
+  loader->GetLoaderVersion(text);
   EXPECT_STREQ(text, "MDL loader v0.4");
   EXPECT_STREQ(module.trackerName, "DigiTracker v1.1");
   EXPECT_STREQ(module.title, "Period");
@@ -417,18 +388,13 @@ TEST_F(MdlLoad, ALaterBlockOfAKindReplacesAnEarlierOne) {
   EXPECT_EQ(module.initSpeed, 3);
 }
 
-TEST(MdlCorpus, GoodFilesLoadWithTheirHeaderCounts) {
+class MdlCorpus : public MdlLoad {};
+
+TEST_F(MdlCorpus, GoodFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("good", "mdl")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    ASSERT_EQ(DetectAndLoad(table, &chosen), 0) << path;
-    EXPECT_EQ(ReadSamples(*chosen, module, device), 0) << path;
+    ASSERT_EQ(Load(bytes), 0) << path;
     // The information block comes first in DigiTrakker's files.
     ASSERT_EQ(bytes[5], 'I');
     EXPECT_EQ(module.numOrders, bytes[11 + 52] | bytes[11 + 53] << 8) << path;
@@ -438,27 +404,16 @@ TEST(MdlCorpus, GoodFilesLoadWithTheirHeaderCounts) {
         EXPECT_GE(module.samples[s].handle, 1) << path;
       }
     }
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 
-TEST(MdlCorpus, DamagedFilesLoadOrFailWithACode) {
+TEST_F(MdlCorpus, DamagedFilesLoadOrFailWithACode) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("bad", "mdl")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    int result = DetectAndLoad(table, &chosen);
-    if (result == 0) result = ReadSamples(*chosen, module, device);
+    int result = Load(bytes);
     EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT || result == QX_ERR_SAMPLE_LOAD)
         << path << " gave " << result;
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 

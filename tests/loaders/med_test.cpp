@@ -4,6 +4,7 @@
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
 #include "support/med_writer.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -13,32 +14,8 @@ using Block = MedWriter::Block;
 using Cell = MedWriter::Cell;
 using Sample = MedWriter::Sample;
 
-class MedLoad : public ::testing::Test {
+class MedLoad : public LoaderFixture {
  protected:
-  void SetUp() override { ModulePresets(module); }
-  void TearDown() override { Reset(); }
-  void Reset() {
-    ModuleRelease(module, &device);
-    ImageRelease();
-    ModulePresets(module);
-    device = RecordingDevice();
-  }
-
-  // Runs the whole load protocol over the file; 0 or the first failure's code.
-  int Load(const Bytes& bytes) {
-    file = bytes;
-    ImageFromMemory(file.data(), static_cast<uint32_t>(file.size()));
-    table = MakeLoaderTable(&module);
-    int result = DetectAndLoad(table, &chosen);
-    return result != 0 ? result : ReadSamples(*chosen, module, device);
-  }
-
-  // The command bytes of one row of one pattern channel.
-  Bytes Row(int pattern, int channel, int row) const {
-    uint16_t k = module.patternTracks[pattern * module.numChannels + channel];
-    const uint8_t* record = k < module.numTracks ? TrackFindRow(module.tracks[k], row) : nullptr;
-    return record ? Bytes(record + 1, record + (record[0] & 31)) : Bytes{};
-  }
   // Rows the track of a pattern channel spells out (up to its terminator).
   int TrackRows(int pattern, int channel) const {
     const uint8_t* t = module.tracks[module.patternTracks[pattern * module.numChannels + channel]];
@@ -46,12 +23,6 @@ class MedLoad : public ::testing::Test {
     for (; t != nullptr && *t != 0; t += *t & 31) rows += (*t >> 5) + 1;
     return rows;
   }
-
-  Bytes file;
-  MODDATA module;
-  RecordingDevice device;
-  LoaderTable table;
-  ModLoader* chosen = nullptr;
 };
 
 TEST_F(MedLoad, SongRecordGivesTheModuleItsShape) {
@@ -62,9 +33,9 @@ TEST_F(MedLoad, SongRecordGivesTheModuleItsShape) {
     w.sample({{1, 2, 3}}).sample({{4, 5}});
     ASSERT_EQ(Load(w.bytes()), 0) << mmd1;
     char text[32];
-    chosen->GetFormatName(text);
+    loader->GetFormatName(text);
     EXPECT_STREQ(text, "Octamed tracker v0/v1");
-    chosen->GetLoaderVersion(text);
+    loader->GetLoaderVersion(text);
     EXPECT_STREQ(text, "MED loader v0.4");
     EXPECT_STREQ(module.trackerName, "Octamed v0");
     EXPECT_EQ(module.numOrders, 4);
@@ -345,7 +316,9 @@ TEST_F(MedLoad, StructuresOutsideTheFileAreRefused) {
   EXPECT_EQ(Load(song), QX_ERR_CORRUPT);
 }
 
-TEST(MedCorpus, GoodFilesLoadWithTheirHeaderCounts) {
+class MedCorpus : public MedLoad {};
+
+TEST_F(MedCorpus, GoodFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   auto be16 = [](const Bytes& b, size_t at) { return b[at] << 8 | b[at + 1]; };
   auto be32 = [&](const Bytes& b, size_t at) {
@@ -353,38 +326,20 @@ TEST(MedCorpus, GoodFilesLoadWithTheirHeaderCounts) {
   };
   for (const std::string& path : CorpusFiles("good", "med")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    ASSERT_EQ(DetectAndLoad(table, &chosen), 0) << path;
-    EXPECT_EQ(ReadSamples(*chosen, module, device), 0) << path;
+    ASSERT_EQ(Load(bytes), 0) << path;
     size_t song = be32(bytes, 8);
     EXPECT_EQ(module.numPatterns, be16(bytes, song + 504)) << path;
     EXPECT_EQ(module.numOrders, be16(bytes, song + 506)) << path;
     EXPECT_EQ(module.numSamples, bytes[song + 787]) << path;
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 
-TEST(MedCorpus, DamagedFilesLoadOrFailWithACode) {
+TEST_F(MedCorpus, DamagedFilesLoadOrFailWithACode) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("bad", "med")) {
     Bytes bytes = ReadWholeFile(path);
-    MODDATA module;
-    ModulePresets(module);
-    RecordingDevice device;
-    ImageFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    LoaderTable table = MakeLoaderTable(&module);
-    ModLoader* chosen = nullptr;
-    int result = DetectAndLoad(table, &chosen);
-    if (result == 0) result = ReadSamples(*chosen, module, device);
+    int result = Load(bytes);
     EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT) << path << " gave " << result;
-    ModuleRelease(module, &device);
-    ImageRelease();
   }
 }
 

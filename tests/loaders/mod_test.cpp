@@ -8,6 +8,7 @@
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
 #include "support/mod_writer.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -15,22 +16,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Loads a file image through the whole loader table and the sample phase, as the player does.
-class ModLoad : public ::testing::Test {
+class ModLoad : public LoaderFixture {
  protected:
-  void SetUp() override { table = MakeLoaderTable(&module); }
-  void TearDown() override { ModuleRelease(module, &device); }
-
-  int Load(const Bytes& file) {
-    ModuleRelease(module, &device);
-    ModulePresets(module);
-    image = file;
-    ImageFromMemory(image.data(), static_cast<uint32_t>(image.size()));
-    loader = nullptr;
-    int r = DetectAndLoad(table, &loader);
-    if (r == 0) r = ReadSamples(*loader, module, device);
-    return r;
-  }
-
   // The commands of one row of a track, decoded.
   Bytes RowOf(int pattern, int channel, int row) const {
     const uint8_t* track = module.tracks[pattern * module.numChannels + channel];
@@ -50,12 +37,6 @@ class ModLoad : public ::testing::Test {
     loader->GetFormatName(text);
     return text;
   }
-
-  MODDATA module{};
-  LoaderTable table;
-  ModLoader* loader = nullptr;
-  RecordingDevice device;
-  Bytes image;
 };
 
 TEST_F(ModLoad, TheTagGivesChannelsAndTrackerName) {

@@ -7,6 +7,7 @@
 
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 #include "support/s3m_writer.h"
 
@@ -14,43 +15,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class S3mLoad : public ::testing::Test {
+class S3mLoad : public LoaderFixture {
  protected:
-  void TearDown() override {
-    ModuleRelease(module, &device);
-    ImageRelease();
-  }
-  // Runs the load protocol and the sample phase over file; returns the first failing code.
-  int Load(const Bytes& file) {
-    ModuleRelease(module, &device);
-    ModulePresets(module);
-    image = file;
-    ImageFromMemory(image.data(), static_cast<uint32_t>(image.size()));
-    ModLoader* chosen = nullptr;
-    int result = DetectAndLoad(table, &chosen);
-    if (result == 0) result = ReadSamples(*chosen, module, device);
-    loader = chosen;
-    return result;
-  }
-  // The command bytes of one row of pattern p, channel c.
-  Bytes Row(int p, int c, int r) const {
-    uint16_t t = module.patternTracks[p * module.numChannels + c];
-    if (t >= module.numTracks) return {};
-    const uint8_t* record = TrackFindRow(module.tracks[t], static_cast<uint32_t>(r));
-    if (record == nullptr) return {};
-    return Bytes(record + 1, record + (record[0] & 31));
-  }
   bool ChannelIsEmpty(int p, int c, int rows) const {
     for (int r = 0; r < rows; ++r)
       if (!Row(p, c, r).empty()) return false;
     return true;
   }
-
-  MODDATA module{};
-  LoaderTable table = MakeLoaderTable(&module);
-  RecordingDevice device;
-  Bytes image;
-  ModLoader* loader = nullptr;
 };
 
 TEST_F(S3mLoad, HeaderGivesCountsNamesAndRules) {

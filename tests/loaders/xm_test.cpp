@@ -7,6 +7,7 @@
 
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/recording_device.h"
 #include "support/xm_writer.h"
 
@@ -14,37 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class XmLoad : public ::testing::Test {
- protected:
-  void TearDown() override {
-    ModuleRelease(module, &device);
-    ImageRelease();
-  }
-  int Load(const Bytes& file) {
-    ModuleRelease(module, &device);
-    ModulePresets(module);
-    image = file;
-    ImageFromMemory(image.data(), static_cast<uint32_t>(image.size()));
-    ModLoader* chosen = nullptr;
-    int result = DetectAndLoad(table, &chosen);
-    if (result == 0) result = ReadSamples(*chosen, module, device);
-    loader = chosen;
-    return result;
-  }
-  Bytes Row(int p, int c, int r) const {
-    uint16_t t = module.patternTracks[p * module.numChannels + c];
-    if (t >= module.numTracks) return {};
-    const uint8_t* record = TrackFindRow(module.tracks[t], static_cast<uint32_t>(r));
-    if (record == nullptr) return {};
-    return Bytes(record + 1, record + (record[0] & 31));
-  }
-
-  MODDATA module{};
-  LoaderTable table = MakeLoaderTable(&module);
-  RecordingDevice device;
-  Bytes image;
-  ModLoader* loader = nullptr;
-};
+class XmLoad : public LoaderFixture {};
 
 XmSampleSpec Sample(size_t bytes, uint8_t type = 0) {
   XmSampleSpec s;
