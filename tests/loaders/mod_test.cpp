@@ -125,7 +125,7 @@ TEST_F(ModLoad, TheOrderTailBeyondTheSongLengthCountsForPatterns) {
 
 TEST_F(ModLoad, SampleHeaders) {
   struct Case {
-    ModSampleSpec spec;
+    ModSampleSpec fields;
     uint32_t length, loopStart, loopEnd;
     uint16_t flags;
     int32_t c4Speed;
@@ -143,7 +143,7 @@ TEST_F(ModLoad, SampleHeaders) {
   };
   ModWriter w;
   int n = 0;
-  for (const Case& c : cases) w.sample(++n, c.spec);
+  for (const Case& c : cases) w.sample(++n, c.fields);
   ASSERT_EQ(Load(w.bytes()), 0);
   for (int i = 0; i < n; ++i) {
     SCOPED_TRACE(i);

@@ -169,9 +169,9 @@ ItWriter& ItWriter::pattern(int rows) {
   return *this;
 }
 
-ItWriter& ItWriter::cell(int row, int channel, const ItCellSpec& spec) {
+ItWriter& ItWriter::cell(int row, int channel, const ItCellSpec& fields) {
   if (patterns_.empty()) pattern(64);
-  patterns_.back().cells.push_back({row, channel, spec});
+  patterns_.back().cells.push_back({row, channel, fields});
   return *this;
 }
 
@@ -207,7 +207,7 @@ std::vector<uint8_t> ItWriter::Pack(const Pattern& p) const {
                      [](const Cell* a, const Cell* b) { return a->channel < b->channel; });
     for (const Cell* c : row) {
       Memory& m = last[c->channel];
-      const ItCellSpec& s = c->spec;
+      const ItCellSpec& s = c->fields;
       int mask = 0;
       auto field = [&](int value, int& remembered, int readBit, int lastBit) {
         if (value < 0) return;

@@ -94,17 +94,17 @@ class ItWriter {
   }
   // Starts a pattern whose cells the writer packs with masks and value repeats.
   ItWriter& pattern(int rows);
-  ItWriter& cell(int row, int channel, const ItCellSpec& spec);
+  ItWriter& cell(int row, int channel, const ItCellSpec& fields);
   // A pattern with offset 0.
   ItWriter& emptyPattern();
   // A pattern whose packed bytes are given.
   ItWriter& rawPattern(int rows, const std::vector<uint8_t>& packed);
-  ItWriter& sample(const ItSampleSpec& spec) {
-    samples_.push_back(spec);
+  ItWriter& sample(const ItSampleSpec& fields) {
+    samples_.push_back(fields);
     return *this;
   }
-  ItWriter& instrument(const ItInstrumentSpec& spec) {
-    instruments_.push_back(spec);
+  ItWriter& instrument(const ItInstrumentSpec& fields) {
+    instruments_.push_back(fields);
     return *this;
   }
 
@@ -113,7 +113,7 @@ class ItWriter {
  private:
   struct Cell {
     int row, channel;
-    ItCellSpec spec;
+    ItCellSpec fields;
   };
   struct Pattern {
     int rows = 64;

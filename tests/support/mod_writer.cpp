@@ -82,8 +82,8 @@ ModWriter& ModWriter::title(const std::string& text) {
   return *this;
 }
 
-ModWriter& ModWriter::sample(int number, const ModSampleSpec& spec) {
-  samples_[number - 1] = spec;
+ModWriter& ModWriter::sample(int number, const ModSampleSpec& fields) {
+  samples_[number - 1] = fields;
   return *this;
 }
 

@@ -74,7 +74,7 @@ class ModWriter {
   // The tagless 15-sample layout (4 channels, restart byte 0x78).
   ModWriter& fifteenSamples();
   ModWriter& title(const std::string& text);
-  ModWriter& sample(int number, const ModSampleSpec& spec);  // number 1..31
+  ModWriter& sample(int number, const ModSampleSpec& fields);  // number 1..31
   // Song length = orders.size(); the rest of the 128-byte table is 0 unless set with orderAt.
   ModWriter& orders(const std::vector<uint8_t>& orders);
   ModWriter& orderAt(int index, uint8_t pattern);

@@ -64,9 +64,9 @@ S3mWriter& S3mWriter::emptyPattern(int p) {
   return *this;
 }
 
-S3mWriter& S3mWriter::cell(int row, int channel, const S3mCellSpec& spec) {
+S3mWriter& S3mWriter::cell(int row, int channel, const S3mCellSpec& fields) {
   if (patterns_.empty()) pattern(0);
-  patterns_[current_].cells.push_back({row, channel, spec});
+  patterns_[current_].cells.push_back({row, channel, fields});
   return *this;
 }
 
@@ -110,7 +110,7 @@ std::vector<uint8_t> S3mWriter::bytes() const {
     for (int row = 0; row < 64; ++row) {
       for (const Cell& c : pat.cells) {
         if (c.row != row) continue;
-        const S3mCellSpec& s = c.spec;
+        const S3mCellSpec& s = c.fields;
         uint8_t b = static_cast<uint8_t>(c.channel & 0x1F);
         if (s.note >= 0 || s.instrument >= 0) b |= 0x20;
         if (s.volume >= 0) b |= 0x40;
@@ -131,23 +131,23 @@ std::vector<uint8_t> S3mWriter::bytes() const {
     Put16(out, lengthAt, static_cast<uint32_t>(out.size() - lengthAt));
   }
   for (size_t i = 0; i < instruments; ++i) {
-    const S3mInstrumentSpec& spec = instruments_[i];
+    const S3mInstrumentSpec& fields = instruments_[i];
     size_t h = headerAt[i];
     out[h] = 1;
-    uint32_t data = spec.data.empty() ? 0 : Paragraph(out);
+    uint32_t data = fields.data.empty() ? 0 : Paragraph(out);
     out[h + 13] = static_cast<uint8_t>(data >> 16);
     Put16(out, h + 14, data & 0xFFFF);
-    uint32_t frames = spec.length;
-    if (frames == 0) frames = static_cast<uint32_t>(spec.data.size() / ((spec.flags & 4) ? 2 : 1));
+    uint32_t frames = fields.length;
+    if (frames == 0) frames = static_cast<uint32_t>(fields.data.size() / ((fields.flags & 4) ? 2 : 1));
     Put32(out, h + 16, frames);
-    Put32(out, h + 20, spec.loopBegin);
-    Put32(out, h + 24, spec.loopEnd);
-    out[h + 28] = spec.volume;
-    out[h + 31] = spec.flags;
-    Put32(out, h + 32, spec.middleC);
-    PutText(out, h + 48, spec.name, 28);
-    PutText(out, h + 76, spec.tag, 4);
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    Put32(out, h + 20, fields.loopBegin);
+    Put32(out, h + 24, fields.loopEnd);
+    out[h + 28] = fields.volume;
+    out[h + 31] = fields.flags;
+    Put32(out, h + 32, fields.middleC);
+    PutText(out, h + 48, fields.name, 28);
+    PutText(out, h + 76, fields.tag, 4);
+    out.insert(out.end(), fields.data.begin(), fields.data.end());
   }
   return out;
 }

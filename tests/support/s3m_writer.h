@@ -58,15 +58,15 @@ class S3mWriter {
     return *this;
   }
   S3mWriter& panTable(const std::array<uint8_t, 32>& table);
-  S3mWriter& instrument(const S3mInstrumentSpec& spec) {
-    instruments_.push_back(spec);
+  S3mWriter& instrument(const S3mInstrumentSpec& fields) {
+    instruments_.push_back(fields);
     return *this;
   }
   // Starts pattern p (patterns up to p are created empty); cells go to the current pattern.
   S3mWriter& pattern(int p);
   // An empty pattern: packed length 0.
   S3mWriter& emptyPattern(int p);
-  S3mWriter& cell(int row, int channel, const S3mCellSpec& spec);
+  S3mWriter& cell(int row, int channel, const S3mCellSpec& fields);
   // Declares more patterns than the file holds (their pointers are 0).
   S3mWriter& extraPatternPointers(int n) {
     extraPointers_ = n;
@@ -78,7 +78,7 @@ class S3mWriter {
  private:
   struct Cell {
     int row, channel;
-    S3mCellSpec spec;
+    S3mCellSpec fields;
   };
   struct Pattern {
     bool empty = false;

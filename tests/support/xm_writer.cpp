@@ -55,9 +55,9 @@ XmWriter& XmWriter::emptyPattern(int rows) {
   return *this;
 }
 
-XmWriter& XmWriter::cell(int row, int channel, const XmCellSpec& spec) {
+XmWriter& XmWriter::cell(int row, int channel, const XmCellSpec& fields) {
   if (patterns_.empty()) pattern(64);
-  patterns_.back().cells.push_back({row, channel, spec});
+  patterns_.back().cells.push_back({row, channel, fields});
   return *this;
 }
 
@@ -90,10 +90,10 @@ std::vector<uint8_t> XmWriter::bytes() const {
     size_t start = out.size();
     for (int r = 0; r < p.rows; ++r) {
       for (int c = 0; c < channels_; ++c) {
-        XmCellSpec spec;
+        XmCellSpec fields;
         for (const Cell& cell : p.cells)
-          if (cell.row == r && cell.channel == c) spec = cell.spec;
-        PutCell(out, spec, p.unpacked);
+          if (cell.row == r && cell.channel == c) fields = cell.fields;
+        PutCell(out, fields, p.unpacked);
       }
     }
     uint32_t packed = static_cast<uint32_t>(out.size() - start);

@@ -93,14 +93,14 @@ class XmWriter {
   XmWriter& pattern(int rows);
   // A pattern with packed size 0 (no cells stored).
   XmWriter& emptyPattern(int rows);
-  XmWriter& cell(int row, int channel, const XmCellSpec& spec);
+  XmWriter& cell(int row, int channel, const XmCellSpec& fields);
   // Cells of the current pattern are stored with all five bytes (no packing flags).
   XmWriter& unpacked() {
     patterns_.back().unpacked = true;
     return *this;
   }
-  XmWriter& instrument(const XmInstrumentSpec& spec) {
-    instruments_.push_back(spec);
+  XmWriter& instrument(const XmInstrumentSpec& fields) {
+    instruments_.push_back(fields);
     return *this;
   }
   // Declares more instruments than the file holds.
@@ -114,7 +114,7 @@ class XmWriter {
  private:
   struct Cell {
     int row, channel;
-    XmCellSpec spec;
+    XmCellSpec fields;
   };
   struct Pattern {
     int rows;
