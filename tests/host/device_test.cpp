@@ -13,36 +13,17 @@
 #include <vector>
 
 #include "qx.h"
+#include "support/idle_player.h"
 
 namespace {
 
 // A cBasePlayer of the host's own: its tick sets up voice 0 once and counts.
-class HostClient final : public cBasePlayer {
+class HostClient final : public IdlePlayer {
  public:
   HostClient(cBasePCMDev* device, int16_t sample, uint32_t length, uint8_t pan)
       : device_(device), sample_(sample), length_(length), pan_(pan) {
     tempo = 125;
   }
-  int Load(const char*, const void*, uint32_t) override { return 0; }
-  void Unload() override {}
-  void Play() override {}
-  void Pause(int) override {}
-  void Stop() override {}
-  void SetSeparation(int32_t) override {}
-  void SetBalance(int32_t) override {}
-  void SetVolume(int32_t) override {}
-  void NextOrder() override {}
-  void PrevOrder() override {}
-  void GetProgress(uint32_t*) override {}
-  void Reserved11() override {}
-  void GetPosition(uint32_t*, uint32_t*) override {}
-  void SetOrder(int32_t) override {}
-  void GetTime(uint32_t*, uint32_t*, uint32_t*) override {}
-  void Reserved15() override {}
-  void GetTotalTime(uint32_t*) override {}
-  void Delete() override {}
-  void SetOptions(uint32_t, uint32_t) override {}
-  uint16_t GetActiveVoices() override { return 0; }
   void Tick() override {
     if (ticks.load() == 0) {
       device_->SetVoiceVolume(0, 255);

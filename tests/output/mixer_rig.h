@@ -9,31 +9,12 @@
 
 #include "output/channel_mixer.h"
 #include "qx.h"
+#include "support/idle_player.h"
 
 // A cBasePlayer whose tick runs onTick(tick number) and counts.
-class TickClient final : public cBasePlayer {
+class TickClient final : public IdlePlayer {
  public:
   explicit TickClient(uint32_t bpm = 125) { tempo = bpm; }
-  int Load(const char*, const void*, uint32_t) override { return 0; }
-  void Unload() override {}
-  void Play() override {}
-  void Pause(int) override {}
-  void Stop() override {}
-  void SetSeparation(int32_t) override {}
-  void SetBalance(int32_t) override {}
-  void SetVolume(int32_t) override {}
-  void NextOrder() override {}
-  void PrevOrder() override {}
-  void GetProgress(uint32_t*) override {}
-  void Reserved11() override {}
-  void GetPosition(uint32_t*, uint32_t*) override {}
-  void SetOrder(int32_t) override {}
-  void GetTime(uint32_t*, uint32_t*, uint32_t*) override {}
-  void Reserved15() override {}
-  void GetTotalTime(uint32_t*) override {}
-  void Delete() override {}
-  void SetOptions(uint32_t, uint32_t) override {}
-  uint16_t GetActiveVoices() override { return 0; }
   void Tick() override {
     int t = ticks.load();
     if (onTick) onTick(t);
