@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -314,8 +315,10 @@ std::vector<int16_t> EffectFrames() {
 }
 
 // Plays the looping music through the engine's wave device into a WAV file, with the effect
-// started right after Play when withEffect is set; stops two seconds of output later.
-Pcm Render(const std::string& name, bool withEffect) {
+// started right after Play when withEffect is set. The device renders as fast as it can, so on a
+// busy machine it may be seconds into the song before the effect is started: the render stops at
+// least a second of output after that, and never before minMs.
+Pcm Render(const std::string& name, bool withEffect, uint64_t minMs) {
   const std::string path = TempPath(name);
   setenv("QX_AUDIO", ("wav:" + path).c_str(), 1);
   cQXEngine* engine = qxCreateEngine();
@@ -331,10 +334,14 @@ Pcm Render(const std::string& name, bool withEffect) {
     entry = mod->FXLoad(nullptr, effect.data(), static_cast<uint32_t>(effect.size()));
     player->SetOptions(3, 0x80000000u);  // repeat: the music never ends
     player->Play();
-    if (withEffect) mod->FXPlay(entry, 0);
     cBasePCMDev* device = engine->devices[1];
+    uint64_t endMs = minMs;
+    if (withEffect) {
+      mod->FXPlay(entry, 0);
+      endMs = std::max(endMs, device->GetPosition() + 1000);
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (device->GetPosition() < 2000 && std::chrono::steady_clock::now() < deadline)
+    while (device->GetPosition() < endMs && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     mod->FXFree(entry);
     player->Stop();
@@ -348,8 +355,8 @@ Pcm Render(const std::string& name, bool withEffect) {
 }
 
 TEST(SoundEffectRender, AnEffectOverTheMusicIsHeardFromATickBoundaryToItsLastFrame) {
-  const Pcm dry = Render("music.wav", false);
-  const Pcm wet = Render("music_effect.wav", true);
+  const Pcm wet = Render("music_effect.wav", true, 2000);
+  const Pcm dry = Render("music.wav", false, wet.Frames() * 1000 / 44100);
   // The ring's last buffers in a file may hold later audio than a longer render has there (they are
   // written while the output stops), so only what comes before them is compared.
   constexpr size_t kRingFrames = 4 * 2205;
