@@ -184,7 +184,9 @@ TEST(QxplayEffects, AnUnusableSoundEffectExitsWithOne) {
 }
 
 // The f key over a silent song: the only sound in the output is the effect, from a tick boundary
-// to its last frame.
+// to its last frame. qxplay reads the key right after Play, but the wav device renders as fast as
+// it can: on a machine busy enough the whole short song may be rendered before the key is read,
+// and an effect started after the song's end is never heard. Such a run is tried again.
 TEST(QxplayEffects, TheFKeyPlaysTheSoundEffectOverTheMusic) {
   ModWriter silent;
   silent.sample(1, ModSampleSpec().Length(64));
@@ -194,12 +196,18 @@ TEST(QxplayEffects, TheFKeyPlaysTheSoundEffectOverTheMusic) {
   for (size_t i = 0; i < kFrames; ++i) fx[i] = static_cast<int16_t>(-3000 - int(i % 100) * 50);
   const std::string effect = WaveWriter().rate(44100).frames16(fx).save(TempPath("sfx.wav"));
   const std::string out = TempPath("sfx_out.wav");
-  Result r = Qxplay("play --sfx " + Quote(effect) + " " + song, "f", "QX_AUDIO=wav:" + Quote(out));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<int16_t> pcm = Pcm16(out, 2);
-  ASSERT_GT(pcm.size(), 2 * 44100u);
+  std::vector<int16_t> pcm;
   size_t first = 0;
-  while (first < pcm.size() / 2 && pcm[2 * first] == 0 && pcm[2 * first + 1] == 0) ++first;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Result r =
+        Qxplay("play --sfx " + Quote(effect) + " " + song, "f", "QX_AUDIO=wav:" + Quote(out));
+    ASSERT_EQ(r.status, 0) << r.err;
+    pcm = Pcm16(out, 2);
+    ASSERT_GT(pcm.size(), 2 * 44100u);
+    first = 0;
+    while (first < pcm.size() / 2 && pcm[2 * first] == 0 && pcm[2 * first + 1] == 0) ++first;
+    if (first < pcm.size() / 2) break;  // heard
+  }
   ASSERT_LT(first + kFrames, pcm.size() / 2) << "the effect was not heard";
   EXPECT_EQ(first % 882, 0u);
   for (size_t k = 0; k < kFrames; ++k) {
