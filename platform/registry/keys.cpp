@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registry/store.h"
@@ -25,7 +26,7 @@ const std::array<RootEntry, 3> kRoots = {{{&classesRoot, "HKEY_CLASSES_ROOT", "H
 
 constexpr size_t kMaxKeyDepth = 512;
 
-// Splits "a\b\c" into its parts; false for an empty part, a part too long or a zero byte.
+// Splits "a\b\c" into its parts; false for an empty part, a part too long or a control byte.
 bool SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
   parts->clear();
   if (path.empty()) return true;
@@ -33,25 +34,12 @@ bool SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
   while (true) {
     size_t end = path.find('\\', start);
     std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
-    if (part.empty() || part.size() > kMaxKeyNameLength ||
-        part.find('\0') != std::string_view::npos) {
-      return false;
-    }
+    if (part.empty() || part.size() > kMaxKeyNameLength || HasControlByte(part)) return false;
     parts->push_back(part);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return parts->size() <= kMaxKeyDepth;
-}
-
-// The row of a part below parent; 0 when there is none, -1 on a database failure.
-int64_t FindChild(sqlite3* db, int64_t parent, std::string_view name) {
-  Statement find(db, "SELECT id FROM keys WHERE parent = ? AND name = ?");
-  int code = find.bind(1, parent).bind(2, name).step();
-  if (code == SQLITE_ROW) return find.columnInt(0);
-  if (code == SQLITE_DONE) return 0;
-  store::Fail(db, code, "finding a key");
-  return -1;
 }
 
 std::string JoinPath(const std::string& parent, std::string_view subKey) {
@@ -60,8 +48,37 @@ std::string JoinPath(const std::string& parent, std::string_view subKey) {
   return parent + "\\" + std::string(subKey);
 }
 
-HKEY NewHandle(HKEY parent, int64_t id, std::string_view subKey) {
-  return new KeyHandle{parent->rootId, id, store::Generation(), JoinPath(parent->path, subKey)};
+// The row of a part below parent, with the name as stored; 0 when there is none, -1 on a database
+// failure.
+int64_t FindChild(sqlite3* db, int64_t parent, std::string_view name, std::string* stored) {
+  Statement find(db, "SELECT id, name FROM keys WHERE parent = ? AND name = ?");
+  int code = find.bind(1, parent).bind(2, name).step();
+  if (code == SQLITE_ROW) {
+    *stored = find.columnText(1);
+    return find.columnInt(0);
+  }
+  if (code == SQLITE_DONE) return 0;
+  store::Fail(db, code, "finding a key");
+  return -1;
+}
+
+// Walks the parts down from parent; the row of the last, 0 when one is missing, -1 on a failure.
+// path receives the stored names joined.
+int64_t FindPath(sqlite3* db, HKEY parent, const std::vector<std::string_view>& parts,
+                 std::string* path) {
+  int64_t id = parent->id;
+  *path = parent->path;
+  std::string stored;
+  for (std::string_view part : parts) {
+    id = FindChild(db, id, part, &stored);
+    if (id <= 0) return id;
+    *path = JoinPath(*path, stored);
+  }
+  return id;
+}
+
+HKEY NewHandle(HKEY parent, int64_t id, std::string path) {
+  return new KeyHandle{parent->rootId, id, store::Generation(), std::move(path)};
 }
 
 }  // namespace
@@ -82,21 +99,25 @@ Result CreateKey(HKEY parent, std::string_view subKey, HKEY* result, bool* creat
   sqlite3* db = nullptr;
   if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
   int64_t id = parent->id;
+  std::string path = parent->path;
+  std::string stored;
   bool made = false;
   for (std::string_view part : parts) {
-    int64_t child = FindChild(db, id, part);
+    int64_t child = made ? 0 : FindChild(db, id, part, &stored);
     if (child < 0) return kStoreFailed;
     if (child == 0) {
       Statement insert(db, "INSERT INTO keys(parent, name) VALUES(?, ?)");
       int code = insert.bind(1, id).bind(2, part).step();
       if (code != SQLITE_DONE) return store::Fail(db, code, "creating a key");
       child = sqlite3_last_insert_rowid(db);
+      stored = part;
       made = true;
     }
     id = child;
+    path = JoinPath(path, stored);
   }
   if (Result commit = transaction.Commit(); commit != kOk) return commit;
-  *result = NewHandle(parent, id, subKey);
+  *result = NewHandle(parent, id, std::move(path));
   if (created) *created = made;
   return kOk;
 }
@@ -109,13 +130,11 @@ Result OpenKey(HKEY parent, std::string_view subKey, HKEY* result) {
   if (!SplitPath(subKey, &parts)) return kInvalidParameter;
   sqlite3* db = nullptr;
   if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
-  int64_t id = parent->id;
-  for (std::string_view part : parts) {
-    id = FindChild(db, id, part);
-    if (id < 0) return kStoreFailed;
-    if (id == 0) return kNotFound;
-  }
-  *result = NewHandle(parent, id, subKey);
+  std::string path;
+  int64_t id = FindPath(db, parent, parts, &path);
+  if (id < 0) return kStoreFailed;
+  if (id == 0) return kNotFound;
+  *result = NewHandle(parent, id, std::move(path));
   return kOk;
 }
 
@@ -131,12 +150,10 @@ Result DeleteTree(HKEY parent, std::string_view subKey) {
   if (!SplitPath(subKey, &parts) || parts.empty()) return kInvalidParameter;
   sqlite3* db = nullptr;
   if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
-  int64_t id = parent->id;
-  for (std::string_view part : parts) {
-    id = FindChild(db, id, part);
-    if (id < 0) return kStoreFailed;
-    if (id == 0) return kNotFound;
-  }
+  std::string path;
+  int64_t id = FindPath(db, parent, parts, &path);
+  if (id < 0) return kStoreFailed;
+  if (id == 0) return kNotFound;
   // One statement: the key and everything below it; their values go by the cascade.
   Statement erase(db,
                   "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL "
