@@ -92,6 +92,7 @@ struct Value {
   std::string name;  // empty: the default value
   uint32_t type = REG_NONE;
   std::vector<uint8_t> data;
+  bool operator==(const Value&) const = default;
 };
 Result EnumKeys(HKEY key, std::vector<std::string>* names);
 Result EnumValues(HKEY key, std::vector<Value>* values);
