@@ -139,6 +139,13 @@ TEST_F(QxregTest, DumpAndImportRoundTripEveryKindOfValue) {
   EXPECT_EQ(Everything(), before);
   ToolRun again = Qxreg("dump");
   EXPECT_EQ(again.out, dump.out);
+
+  // The same through a pipe, from one store into another.
+  std::string piped = folder_ + "/piped";
+  ToolRun pipe = Qxreg("dump | ZELKO_CONFIG_DIR=" + piped + " " + QXREG_PATH + " import");
+  ASSERT_EQ(pipe.status, 0) << pipe.err;
+  UseFolder(piped);
+  EXPECT_EQ(Everything(), before);
 }
 
 TEST_F(QxregTest, ImportDeletesWhatItSaysAndRefusesBadTextWhole) {

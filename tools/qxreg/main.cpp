@@ -1,6 +1,6 @@
 // qxreg: shows the registry store as text and reads such text back.
 //   qxreg dump [ROOT\KEY]   the tree (all three roots when no key is named) on standard output
-//   qxreg import FILE       applies FILE ('-' for standard input) as one transaction
+//   qxreg import [FILE]     applies FILE (standard input when absent or '-') as one transaction
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qxreg dump [ROOT\\KEY]\n"
-    "       qxreg import FILE\n"
+    "       qxreg import [FILE]     (standard input when FILE is absent or -)\n"
     "ROOT is HKEY_CURRENT_USER (HKCU), HKEY_LOCAL_MACHINE (HKLM) or HKEY_CLASSES_ROOT (HKCR).\n"
     "The store is $ZELKO_CONFIG_DIR/registry.db, else $XDG_CONFIG_HOME/zelko/registry.db\n"
     "(~/.config/zelko/registry.db when XDG_CONFIG_HOME is unset).\n"
@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "dump") == 0 && argc <= 3) {
     return Dump(argc == 3 ? argv[2] : nullptr);
   }
-  if (argc == 3 && std::strcmp(argv[1], "import") == 0) return Import(argv[2]);
+  if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "import") == 0) {
+    return Import(argc == 3 ? argv[2] : "-");
+  }
   std::fputs(kUsage, stderr);
   return 2;
 }
