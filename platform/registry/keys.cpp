@@ -77,6 +77,16 @@ int64_t FindPath(sqlite3* db, HKEY parent, const std::vector<std::string_view>& 
   return id;
 }
 
+// An existing key's row below parent: kOk, kNotFound when a part is missing, or the failure.
+Result FindKey(HKEY parent, std::string_view subKey, sqlite3** db, int64_t* id, std::string* path) {
+  std::vector<std::string_view> parts;
+  if (!SplitPath(subKey, &parts)) return kInvalidParameter;
+  if (Result check = store::CheckKey(parent, db); check != kOk) return check;
+  *id = FindPath(*db, parent, parts, path);
+  if (*id < 0) return kStoreFailed;
+  return *id == 0 ? kNotFound : kOk;
+}
+
 HKEY NewHandle(HKEY parent, int64_t id, std::string path) {
   return new KeyHandle{parent->rootId, id, store::Generation(), std::move(path)};
 }
@@ -126,14 +136,10 @@ Result OpenKey(HKEY parent, std::string_view subKey, HKEY* result) {
   if (!result) return kInvalidParameter;
   *result = nullptr;
   std::lock_guard lock(store::Lock());
-  std::vector<std::string_view> parts;
-  if (!SplitPath(subKey, &parts)) return kInvalidParameter;
   sqlite3* db = nullptr;
-  if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
+  int64_t id = 0;
   std::string path;
-  int64_t id = FindPath(db, parent, parts, &path);
-  if (id < 0) return kStoreFailed;
-  if (id == 0) return kNotFound;
+  if (Result found = FindKey(parent, subKey, &db, &id, &path); found != kOk) return found;
   *result = NewHandle(parent, id, std::move(path));
   return kOk;
 }
@@ -145,15 +151,12 @@ Result CloseKey(HKEY key) {
 }
 
 Result DeleteTree(HKEY parent, std::string_view subKey) {
+  if (subKey.empty()) return kInvalidParameter;
   std::lock_guard lock(store::Lock());
-  std::vector<std::string_view> parts;
-  if (!SplitPath(subKey, &parts) || parts.empty()) return kInvalidParameter;
   sqlite3* db = nullptr;
-  if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
+  int64_t id = 0;
   std::string path;
-  int64_t id = FindPath(db, parent, parts, &path);
-  if (id < 0) return kStoreFailed;
-  if (id == 0) return kNotFound;
+  if (Result found = FindKey(parent, subKey, &db, &id, &path); found != kOk) return found;
   // One statement: the key and everything below it; their values go by the cascade.
   Statement erase(db,
                   "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL "
