@@ -1,6 +1,7 @@
 // Keys: creating, opening, closing, deleting and listing them.
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -24,7 +25,13 @@ const std::array<RootEntry, 3> kRoots = {{{&classesRoot, "HKEY_CLASSES_ROOT", "H
                                           {&currentUser, "HKEY_CURRENT_USER", "HKCU"},
                                           {&localMachine, "HKEY_LOCAL_MACHINE", "HKLM"}}};
 
-constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyDepth = 512;  // keys below a root, at most
+
+// How deep below its root a key lies.
+size_t Depth(HKEY key) {
+  if (!key || key->path.empty()) return 0;
+  return 1 + static_cast<size_t>(std::count(key->path.begin(), key->path.end(), '\\'));
+}
 
 // Splits "a\b\c" into its parts; false for an empty part, a part too long or a control byte.
 bool SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
@@ -103,7 +110,9 @@ Result CreateKey(HKEY parent, std::string_view subKey, HKEY* result, bool* creat
   if (created) *created = false;
   std::lock_guard lock(store::Lock());
   std::vector<std::string_view> parts;
-  if (!SplitPath(subKey, &parts)) return kInvalidParameter;
+  if (!SplitPath(subKey, &parts) || Depth(parent) + parts.size() > kMaxKeyDepth) {
+    return kInvalidParameter;
+  }
   Transaction transaction;
   if (transaction.status() != kOk) return transaction.status();
   sqlite3* db = nullptr;

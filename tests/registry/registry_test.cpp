@@ -169,6 +169,13 @@ TEST_F(RegistryTest, BadNamesAreRefused) {
   EXPECT_EQ(SetDword(fine.get(), "tab\tname", 1), kInvalidParameter);
   EXPECT_EQ(SetValue(fine.get(), "big", REG_BINARY, nullptr, 4), kInvalidParameter);
   EXPECT_EQ(SetDword(nullptr, "x", 1), kInvalidHandle);
+  // Keys nest 512 deep at the most, however they are made.
+  std::string deep = "d";
+  for (int n = 1; n < 500; ++n) deep += "\\d";
+  OwnedKey low = Create(HKEY_CURRENT_USER, deep);
+  EXPECT_EQ(CreateKey(low.get(), "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l", &key), kOk);
+  CloseKey(key);
+  EXPECT_EQ(CreateKey(low.get(), "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l\\m", &key), kInvalidParameter);
 }
 
 // Names and data are never part of the SQL text: quotes and SQL in them are stored as they are.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -103,6 +104,12 @@ TEST_F(SettingsStoreTest, AFreshLoadStoresEveryDefaultWithItsTypeAndSize) {
             (Tree{{"DisplayName", {REG_SZ, Text(kWindowTitle)}},
                   {"UninstallString", {REG_SZ, Text("/usr/bin/zelko /UNINSTALL")}}}));
   for (int id = 0; id < kSettingCount; ++id) EXPECT_TRUE(store.SaveFlag(SettingId(id)));
+
+  SettingsStore unnamed;  // no program path given: the running program's file
+  ASSERT_EQ(unnamed.Save(0), SETTINGS_OK);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(ValuesOf(HKEY_LOCAL_MACHINE, kUninstallKeyName)["UninstallString"].data,
+            Text(self + " /UNINSTALL"));
 }
 
 TEST_F(SettingsStoreTest, ANewInstanceStartsFromKeyOneAndSavesToItsOwnKey) {
