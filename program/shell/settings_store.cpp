@@ -111,8 +111,12 @@ HKEY SettingsStore::Root() const {
 SettingsError SettingsStore::Load(int instance) {
   registry::Transaction transaction;
   if (transaction.status() != kOk) return SETTINGS_KEY_FAILED;
+  // Saved with multi-user off, the settings are under the machine root, and the user's common key
+  // says so; without this look they would never be read again.
+  if (values.enableMultiUser && MultiUserSwitchedOff()) values.enableMultiUser = 0;
+  HKEY root = Root();
   Keys keys;
-  if (!OpenKeys(Root(), instance, true, &keys)) return SETTINGS_KEY_FAILED;
+  if (!OpenKeys(root, instance, true, &keys)) return SETTINGS_KEY_FAILED;
 
   for (size_t i = 0; i < settingBindings.size(); ++i) {
     const SettingBinding& binding = settingBindings[i];
@@ -147,7 +151,7 @@ SettingsError SettingsStore::Load(int instance) {
   WriteUninstallEntry();
   keys = {};
   if (transaction.Commit() != kOk) return SETTINGS_WRITE_FAILED;
-  registry::FlushKey(Root());
+  registry::FlushKey(root);
   return SETTINGS_OK;
 }
 
@@ -201,11 +205,32 @@ SettingsError SettingsStore::Save(int instance) {
     wrote(name);
   }
 
+  // The next load starts under the user's root and must learn where the settings went.
+  if (root == registry::HKEY_LOCAL_MACHINE && !MarkMultiUserOff()) return SETTINGS_WRITE_FAILED;
+
   WriteUninstallEntry();
   keys = {};
   if (transaction.Commit() != kOk) return SETTINGS_WRITE_FAILED;
   registry::FlushKey(root);
   return SETTINGS_OK;
+}
+
+bool SettingsStore::MultiUserSwitchedOff() const {
+  HKEY key = nullptr;
+  if (registry::OpenKey(registry::HKEY_CURRENT_USER, kCommonKeyName, &key) != kOk) return false;
+  OwnedKey owned(key);
+  uint8_t enabled = 1;
+  uint32_t size = 1;
+  return registry::QueryValue(key, "EnableMultiUser", nullptr, &enabled, &size) == kOk &&
+         size == 1 && enabled == 0;
+}
+
+bool SettingsStore::MarkMultiUserOff() const {
+  HKEY key = nullptr;
+  if (registry::CreateKey(registry::HKEY_CURRENT_USER, kCommonKeyName, &key) != kOk) return false;
+  OwnedKey owned(key);
+  const uint8_t off = 0;
+  return registry::SetValue(key, "EnableMultiUser", registry::REG_BINARY, &off, 1) == kOk;
 }
 
 std::string SettingsStore::ProgramFile() const {
