@@ -228,6 +228,12 @@ TEST_F(SettingsStoreTest, StoredValuesOfTheWrongSize) {
   EXPECT_EQ(key1["Design path"].data, Bytes{0}) << "the default was written back";
   EXPECT_EQ(key1["Pos"].data, (Bytes{200, 0, 0, 0, 0x2C, 1, 0, 0}));
   EXPECT_EQ(key1["Volume"].data, Bytes{0x12}) << "a value that was read stays as it is";
+
+  // A text field filled to its last byte is stored cut, with its zero.
+  std::memset(store.values.musicPath, 'z', kPathBytes);
+  ASSERT_EQ(store.Save(0), SETTINGS_OK);
+  EXPECT_EQ(ValuesOf(HKEY_CURRENT_USER, key1_)["MusicPath"].data,
+            Text(std::string(kPathBytes - 1, 'z')));
 }
 
 TEST_F(SettingsStoreTest, OnlySettingsWithTheirSaveFlagAreSaved) {
