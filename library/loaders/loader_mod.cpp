@@ -102,9 +102,9 @@ int NoteOfPeriod(uint16_t period) {
 
 // What the patterns say about the tracker that wrote them, looked at before they are translated.
 struct PatternSurvey {
-  bool soundtrackerEffects = true;  // no effect but 1 and 2 (nothing for effect 0 with 0)
-  bool tempoCommands = false;       // some Fxx >= 0x20
-  bool speedAndTempoInARow = false; // a row with an Fxx below 0x20 and one at or above it
+  bool soundtrackerEffects = true;   // no effect but 1 and 2 (nothing for effect 0 with 0)
+  bool tempoCommands = false;        // some Fxx >= 0x20
+  bool speedAndTempoInARow = false;  // a row with an Fxx below 0x20 and one at or above it
 };
 
 constexpr uint8_t kTempoFrom = 0x20;
@@ -216,8 +216,8 @@ int LoaderMOD::Load() {
   }
   m.numPatterns = static_cast<uint16_t>(highest + 1);  // the tail beyond the song length counts too
   // A tracker wrote 8-channel files with the 4-channel tag; the file's size tells them apart.
-  m.numChannels = static_cast<uint8_t>(tagIndex_ == 1 ? ChannelsBySize(entry.channels)
-                                                      : entry.channels);
+  m.numChannels =
+      static_cast<uint8_t>(tagIndex_ == 1 ? ChannelsBySize(entry.channels) : entry.channels);
   m.numTracks = static_cast<uint16_t>(m.numPatterns * m.numChannels);
   m.numInstruments = m.numSamples = static_cast<uint16_t>(n);
   if (AllocInstruments() == nullptr || AllocSamples() == nullptr) return QX_ERR_NO_MEMORY;

@@ -68,7 +68,7 @@ void ReadHeader(XmHeader& h) {
 struct XmPatternHeader {
   uint32_t headerLength;  // from the start of this field to the cells
   uint8_t packingType;    // ignored
-  uint16_t rows;          // patternRows; in the 8-byte header of versions 1.02/1.03 one byte + 1
+  uint16_t rows;          // patternRows; one byte + 1 in the 8-byte header of version 1.02
   uint16_t packedSize;    // bytes of cells; 0 = empty pattern, no cells follow
 };
 
@@ -114,7 +114,7 @@ struct XmSample {
   uint8_t type;         // bits 0-1 loop (0 none, 1 forward, 2 ping-pong, 3 both), bit 4 16-bit
   uint8_t panning;      // 0..255
   int8_t relativeNote;
-  uint8_t reserved;     // 0xAD: an 8-bit sample packed as 4-bit ADPCM (adpcm.h)
+  uint8_t reserved;  // 0xAD: an 8-bit sample packed as 4-bit ADPCM (adpcm.h)
   uint8_t name[22];
   // Taken from the instrument and the file position, not part of the 40 bytes:
   uint32_t dataOffset;
@@ -472,7 +472,7 @@ int LoaderXM::ReadPattern(uint16_t p) {
   XmPatternHeader h;
   h.headerLength = ReadU32LE();
   h.packingType = ReadU8();
-  if (!patternsFirst_ && h.headerLength < 9)
+  if (!patternsFirst_ && h.headerLength < 9)  // 1.02's header; 1.03 has 1.04's
     h.rows = static_cast<uint16_t>(ReadU8() + 1);
   else
     h.rows = ReadU16LE();

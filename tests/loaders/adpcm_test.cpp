@@ -1,10 +1,11 @@
 // 4-bit ADPCM sample packing in MOD, S3M and XM files: a packed sample uploads the frames its raw
 // twin does, and the samples after it are found where the file holds them.
+#include "loaders/adpcm.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "loaders/adpcm.h"
 #include "support/adpcm_packer.h"
 #include "support/loader_fixture.h"
 #include "support/mod_writer.h"

@@ -183,7 +183,7 @@ TEST_F(ModLoad, PeriodsBecomeTheNearestNotes) {
     uint16_t period;
     int note;
   } cases[] = {
-      {428, 48}, {856, 36}, {1712, 24}, {113, 71}, {56, 83}, {907, 35}, {906, 35},  // the table
+      {428, 48}, {856, 36}, {1712, 24}, {113, 71},  {56, 83},  {907, 35}, {906, 35},  // the table
       {430, 48}, {100, 73}, {1664, 24}, {1663, 25},  // between: the nearer on the log scale
       {25, 97},  {55, 83},  {3088, 14}, {2000, 21}, {4095, 9},  // beyond: the notes beyond
       {1, 119},  // clamped to the notes the player plays
@@ -201,7 +201,7 @@ TEST_F(ModLoad, PeriodsBecomeTheNearestNotes) {
 
 TEST_F(ModLoad, AnMKFileOfEightChannelSizeHasEightChannels) {
   struct Case {
-    int written;  // channels the patterns are written with
+    int written;   // channels the patterns are written with
     size_t extra;  // bytes after the sample data
     int channels;
   } cases[] = {

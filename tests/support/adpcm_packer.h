@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int8_t kAdpcmTestTable[16] = {0,  1,  2,  4,   8,   16,  32,  64,
+inline constexpr int8_t kAdpcmTestTable[16] = {0,  1,  2,  4,  8,   16,  32,  64,
                                                -1, -2, -4, -8, -16, -32, -64, -128};
 
 // Each frame takes the table step nearest to it from the frame decoded before.

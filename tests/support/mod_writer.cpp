@@ -1,10 +1,10 @@
 #include "support/mod_writer.h"
 
-#include "support/adpcm_packer.h"
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+
+#include "support/adpcm_packer.h"
 
 namespace {
 

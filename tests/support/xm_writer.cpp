@@ -92,7 +92,7 @@ std::vector<uint8_t> XmWriter::bytes() const {
 }
 
 void XmWriter::PutPatterns(std::vector<uint8_t>& out) const {
-  const bool old = version_ < 0x0104;
+  const bool old = version_ < 0x0103;
   for (const Pattern& p : patterns_) {
     Put32(out, old ? 8 : 9);
     Put8(out, 0);
@@ -146,8 +146,8 @@ void XmWriter::PutInstruments(std::vector<uint8_t>& out, bool data) const {
     out.resize(std::max(out.size(), start + size), 0);
     if (out.size() > start + size && size >= 29) out.resize(start + size);
     for (const XmSampleSpec& s : ins.samples) {
-      Put32(out, s.length >= 0 ? static_cast<uint32_t>(s.length)
-                               : static_cast<uint32_t>(s.data.size()));
+      Put32(out,
+            s.length >= 0 ? static_cast<uint32_t>(s.length) : static_cast<uint32_t>(s.data.size()));
       Put32(out, s.loopStart);
       Put32(out, s.loopLength);
       Put8(out, s.volume);

@@ -53,8 +53,8 @@ class XmWriter {
     title_ = t;
     return *this;
   }
-  // Versions before 0x0104 store instruments and sample headers first, then patterns with an
-  // 8-byte header (row count - 1 in one byte), then all sample data.
+  // Versions before 0x0104 store instruments and sample headers first, then the patterns, then
+  // all sample data; before 0x0103 the pattern header is 8 bytes (row count - 1 in one byte).
   XmWriter& version(uint16_t v) {
     version_ = v;
     return *this;
