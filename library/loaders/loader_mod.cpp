@@ -271,14 +271,17 @@ uint32_t LoaderMOD::SampleBytes() const {
   return bytes;
 }
 
-// The tag's count, unless the file's size fits 8-channel patterns and not the tag's.
+// The tag's count, unless the file's size fits 8-channel patterns (and a stray last byte) and
+// not the tag's: the 8-channel files with the 4-channel tag have the restart byte 0.
 int LoaderMOD::ChannelsBySize(int tagged) const {
   const auto bytesWith = [&](int channels) {
     return uint64_t{kTaggedHeaderBytes} +
            uint64_t{module->numPatterns} * kRows * kCellBytes * channels + SampleBytes();
   };
-  if (ImageSize() == bytesWith(tagged)) return tagged;
-  return ImageSize() == bytesWith(8) ? 8 : tagged;
+  const uint8_t restart = header_[kTitleBytes + kSampleHeaderBytes * sampleCount_ + 1];
+  const uint64_t size = ImageSize();
+  if (size == bytesWith(tagged) || restart != 0) return tagged;
+  return size == bytesWith(8) || size == bytesWith(8) + 1 ? 8 : tagged;
 }
 
 // Reads the patterns' cells where they lie, without moving the reader; cells past the end of the

@@ -203,17 +203,18 @@ TEST_F(ModLoad, AnMKFileOfEightChannelSizeHasEightChannels) {
   struct Case {
     int written;   // channels the patterns are written with
     size_t extra;  // bytes after the sample data
+    uint8_t restart;
     int channels;
   } cases[] = {
-      {4, 0, 4},
-      {8, 0, 8},
-      {8, 1, 4},  // fits neither: the tag's count
-      {4, 1, 4},
+      {4, 0, 0, 4},    {8, 0, 0, 8},    {8, 1, 0, 8},  // a stray last byte too
+      {8, 2, 0, 4},                                    // fits neither: the tag's count
+      {4, 1, 0, 4},    {4, 1024, 0, 4},                // 4 channels and a pattern's worth
+      {8, 0, 0x7F, 4},                                 // only with the restart byte 0
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.written * 100 + c.extra);
+    SCOPED_TRACE(c.written * 10000 + c.extra * 10 + c.restart);
     ModWriter w;
-    w.channels(c.written).tag("M.K.").orders({0, 1});
+    w.channels(c.written).tag("M.K.").orders({0, 1}).restartByte(c.restart);
     w.sample(1, ModSampleSpec().Length(300));
     w.pattern(1).row(0, {{}, {}, {}, Note(48, 1)});
     if (c.written == 8) w.cell(0, 7, Note(60, 1));
@@ -228,7 +229,7 @@ TEST_F(ModLoad, AnMKFileOfEightChannelSizeHasEightChannels) {
     EXPECT_EQ(device.samples.at(1).bytes.size(), 300u);
   }
   ModWriter flt;  // other 4-channel tags keep their count
-  flt.channels(8).tag("FLT4");
+  flt.channels(8).tag("FLT4").restartByte(0);
   ASSERT_EQ(Load(flt.bytes()), 0);
   EXPECT_EQ(module.numChannels, 4);
 }
