@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "support/adpcm_packer.h"
+#include "support/adpcm_writer.h"
 #include "support/loader_fixture.h"
 #include "support/mod_writer.h"
 #include "support/s3m_writer.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "support/adpcm_packer.h"
+#include "support/adpcm_writer.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ struct ModSampleSpec {
   uint32_t loopStart = 0;    // bytes
   uint32_t loopLength = 0;   // bytes; 0 or 2 = no loop
   std::vector<int8_t> data;  // defaults to a square wave of `length` bytes
-  bool adpcm = false;        // stored as "ADPCM" and the data packed (adpcm_packer.h)
+  bool adpcm = false;        // stored as "ADPCM" and the data packed (adpcm_writer.h)
 
   ModSampleSpec& Name(std::string n) {
     name = std::move(n);

@@ -1,4 +1,4 @@
-#include "support/adpcm_packer.h"
+#include "support/adpcm_writer.h"
 
 #include <cstdlib>
 
