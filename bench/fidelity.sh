@@ -48,16 +48,25 @@ player_command() {
 # One file (run in parallel by the main script): renders it with every player, compares, and
 # writes one tab-separated row to $FIDELITY_WORK/rows/INDEX.
 one_file() {
-  local index=$1 file=$2 dir=$FIDELITY_WORK/$1 player out line p
+  local index=$1 file=$2 dir=$FIDELITY_WORK/$1 player out line p status
   mkdir -p "$dir"
   local -A ok=() fields=()
   for player in qx $FIDELITY_OTHERS; do
     out=$dir/$player.wav
     player_command "$player" "$file" "$out"
-    ok[$player]=0
-    # A player that wrote no frames failed, whatever its exit status.
-    if timeout "$FIDELITY_TIMEOUT" "${cmd[@]}" > "$dir/$player.log" 2>&1 && [[ -s $out ]] &&
-      line=$("$QXFIDELITY" "$out" 2> /dev/null) && [[ $line != length=0.000* ]]; then
+    # A player that wrote no frames failed, whatever its exit status. (The braces keep the shell's
+    # note of a player that crashed off the terminal: the table gives the status.)
+    { timeout "$FIDELITY_TIMEOUT" "${cmd[@]}" > "$dir/$player.log" 2>&1; } 2> /dev/null
+    status=$?
+    if ((status == 124)); then
+      ok[$player]="timed out"
+    elif ((status > 128)); then
+      ok[$player]="killed by signal $((status - 128))"
+    elif ((status != 0)); then
+      ok[$player]="exit status $status"
+    elif ! line=$("$QXFIDELITY" "$out" 2> /dev/null) || [[ $line == length=0.000* ]]; then
+      ok[$player]="no frames"
+    else
       ok[$player]=1
     fi
   done
@@ -169,6 +178,8 @@ function len_ok(a, b, m) {
   return (a - b < 0 ? b - a : a - b) <= (m > 1 ? m : 1)
 }
 function sound_ok(r, c) { return num(r) && num(c) && r >= 0.8 && (c < 0 ? -c : c) <= 30 }
+# Widths within 0.1 of each other; two silent renders have none and agree.
+function width_ok(a, b) { return (num(a) && num(b)) ? (a - b <= 0.1 && b - a <= 0.1) : (!num(a) && !num(b)) }
 function show(v, f) { return num(v) ? sprintf(f, v) : "-" }
 NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
 {
@@ -177,43 +188,52 @@ NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
   if (!(g in files)) { groups[++ng] = g; files[g] = 0 }
   files[g]++; files["TOTAL"]++
   line = sprintf("%-36s %6s %5s", name, show($col["qx_s"], "%.1f"), show($col["qx_width"], "%.2f"))
-  lens = ""; sounds = ""
+  lens = ""; sounds = ""; widths = ""
   np = split(players, pl, " ")
   for (j = 1; j <= np; j++) {
     p = pl[j]; short = substr(p, 1, 1)
-    if ($col[p "_ok"] != 1) { line = line sprintf(" | %-7s %34s", p, "failed"); continue }
+    if ($col[p "_ok"] != 1) { line = line sprintf(" | %-7s %34s", p, "failed: " $col[p "_ok"]); continue }
     s = $col[p "_s"]; r = $col[p "_loudness_r"]; c = $col[p "_cents"]
     line = line sprintf(" | %-7s %6s %6s %6s %5s %5s", (p == "openmpt123" ? "openmpt" : p), show(s, "%.1f"),
       show(r, "%.3f"), show($col[p "_brightness_r"], "%.3f"), show(c, "%+.0f"), show($col[p "_width"], "%.2f"))
     if ($col["qx_ok"] == 1 && len_ok($col["qx_s"], s)) lens = lens short
     if ($col["qx_ok"] == 1 && sound_ok(r, c)) sounds = sounds short
+    if ($col["qx_ok"] == 1 && width_ok($col["qx_width"], $col[p "_width"])) widths = widths short
   }
-  if ($col["qx_ok"] != 1) verdict = "QXPLAY FAILED"
+  if ($col["qx_ok"] != 1) verdict = "QXPLAY FAILED (" $col["qx_ok"] ")"
   else verdict = (lens != "" ? "len " lens : "LENGTH DIFFERS") ", " (sounds != "" ? "sound " sounds : "SOUND DIFFERS")
   if (lens != "") { lenagree[g]++; lenagree["TOTAL"]++ }
   if (sounds != "") { sndagree[g]++; sndagree["TOTAL"]++ }
   if (lens != "" && sounds != "") { both[g]++; both["TOTAL"]++ }
+  if (widths != "") { widagree[g]++; widagree["TOTAL"]++ }
   if ($col["qx_ok"] != 1) { qxfail[g]++; qxfail["TOTAL"]++ }
   # Do the other two agree with each other?
   if (np == 2) {
-    if ($col["openmpt123_ok"] != 1 || $col["xmp_ok"] != 1) dis = "one other failed"
-    else {
+    if ($col["openmpt123_ok"] != 1 || $col["xmp_ok"] != 1) {
+      if ($col["openmpt123_ok"] == 1 || $col["xmp_ok"] == 1) {
+        verdict = verdict "; only " ($col["xmp_ok"] == 1 ? "xmp" : "openmpt123") " played it"
+        single[g]++; single["TOTAL"]++
+      }
+    } else {
       dis = ""
       if (!len_ok($col["openmpt123_s"], $col["xmp_s"])) dis = "length"
       if (!sound_ok($col["pair_loudness_r"], $col["pair_cents"])) dis = dis (dis != "" ? "+" : "") "sound"
+      if (dis != "") { verdict = verdict "; OTHERS DISAGREE (" dis ")"; disagree[g]++; disagree["TOTAL"]++ }
     }
-    if (dis != "") { verdict = verdict "; OTHERS DISAGREE (" dis ")"; disagree[g]++; disagree["TOTAL"]++ }
   }
   print line " | " verdict
   if (lens == "" || sounds == "") differ[++nd] = name ": " verdict
 }
 END {
-  printf "\n%-7s %5s %7s %9s %11s %6s %15s\n", "format", "files", "qx_fail", "len_agree", "sound_agree", "both", "others_disagree"
+  printf "\n%-7s %5s %7s %9s %11s %6s %11s %15s %10s\n", "format", "files", "qx_fail", "len_agree", "sound_agree", "both", "width_agree", "others_disagree", "one_other"
   groups[++ng] = "TOTAL"
   for (i = 1; i <= ng; i++) {
     g = groups[i]
-    printf "%-7s %5d %7d %9d %11d %6d %15d\n", g, files[g], qxfail[g], lenagree[g], sndagree[g], both[g], disagree[g]
+    printf "%-7s %5d %7d %9d %11d %6d %11d %15d %10d\n", g, files[g], qxfail[g], lenagree[g], sndagree[g], both[g], widagree[g], disagree[g], single[g]
   }
+  print "(len_agree, sound_agree: files that agree with at least one other player; both: on length and"
+  print " sound with one player or more; width_agree: stereo width within 0.1; others_disagree: openmpt123 and xmp differ from each other by"
+  print " the same measures; one_other: only one of them played the file)"
   if (nd > 0) {
     printf "\nFiles that agree with no other player on length or on sound:\n"
     for (i = 1; i <= nd; i++) print "  " differ[i]

@@ -63,14 +63,19 @@ double Pearson(std::span<const double> a, std::span<const double> b) {
 long BestLag(std::span<const double> ours, std::span<const double> ref, long maxLag, size_t limit) {
   const long no = static_cast<long>(ours.size());
   const long nr = static_cast<long>(std::min(ref.size(), limit));
+  // The renders share at least three quarters of the shorter one's start at any lag tried, so that
+  // a few values that happen to agree cannot line up two short songs wrongly.
+  maxLag = std::min(maxLag, std::min(no, nr) / 4);
+  const double atZero = PearsonShifted(ours, ref, 0, 0, std::min(nr, no));
   long best = 0;
-  double bestR = -2;
-  for (long step = 0; step <= 2 * maxLag; ++step) {
-    const long lag = step % 2 ? (step + 1) / 2 : -step / 2;  // 0, 1, -1, 2, -2, ...
+  double bestR = std::isnan(atZero) ? -2 : atZero;
+  for (long lag = -maxLag; lag <= maxLag; ++lag) {
     const long from = std::max(0L, -lag), to = std::min(nr, no - lag);
     const double r = PearsonShifted(ours, ref, lag, from, to);
-    if (!std::isnan(r) && r > bestR + 1e-9) bestR = r, best = lag;
+    if (!std::isnan(r) && r > bestR) bestR = r, best = lag;
   }
+  // Another lag has to do clearly better than none: a lag of a window or less changes little.
+  if (!std::isnan(atZero) && bestR < atZero + 0.02) return 0;
   return best;
 }
 

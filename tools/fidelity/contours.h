@@ -21,7 +21,8 @@ std::vector<double> HopLevels(const Render& render, size_t hop);
 // Pearson's correlation; NaN when either series is constant or there are fewer than two values.
 double Pearson(std::span<const double> a, std::span<const double> b);
 // The lag L in [-maxLag, maxLag] at which ours[k + L] best follows ref[k], over the first
-// `limit` entries of ref; 0 unless another lag correlates better.
+// `limit` entries of ref, leaving at least three quarters of the shorter one in common; 0 unless
+// another lag correlates clearly better.
 long BestLag(std::span<const double> ours, std::span<const double> ref, long maxLag, size_t limit);
 
 // A long-term spectrum on a logarithmic frequency scale: one value a cent from kLowHz up, in dB,
