@@ -231,9 +231,10 @@ END {
     g = groups[i]
     printf "%-7s %5d %7d %9d %11d %6d %11d %15d %10d\n", g, files[g], qxfail[g], lenagree[g], sndagree[g], both[g], widagree[g], disagree[g], single[g]
   }
-  print "(len_agree, sound_agree: files that agree with at least one other player; both: on length and"
-  print " sound with one player or more; width_agree: stereo width within 0.1; others_disagree: openmpt123 and xmp differ from each other by"
-  print " the same measures; one_other: only one of them played the file)"
+  print "(len_agree, sound_agree: files that agree with at least one other player; both: on length"
+  print " and on sound, with one player or more; width_agree: stereo width within 0.1 of another player;"
+  print " others_disagree: openmpt123 and xmp differ from each other by the same measures; one_other:"
+  print " only one of them played the file)"
   if (nd > 0) {
     printf "\nFiles that agree with no other player on length or on sound:\n"
     for (i = 1; i <= nd; i++) print "  " differ[i]
