@@ -22,7 +22,7 @@
 #   FIDELITY_PLAYERS=LIST the other players, from: openmpt123 xmp (default: both, when installed)
 #   FIDELITY_RESULTS=FILE also keeps the table of every file (tab-separated, columns in its header)
 #   TMPDIR=DIR            where the renders go (default /dev/shm when writable, else /tmp)
-set -u
+set -u -o pipefail
 LC_ALL=C
 export LC_ALL
 
