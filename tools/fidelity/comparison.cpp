@@ -89,6 +89,12 @@ Comparison Compare(const Render& ours, const Render& ref, const CompareSettings&
         MakeCentProfile(LongTermPower(spectrum, ref, refFirst, common), kLongTerm, rate);
     c.cents = PitchShiftCents(po, pr, settings.maxCents);
   }
-  if (bothFlat && oursLevels.front() == kFloorDb && refLevels.front() == kFloorDb) c.cents = 0;
+  // Silence has no pitch: two silences agree, silence and music do not.
+  const auto silent = [&](const std::vector<double>& v) {
+    return c.windows > 0 && flat(v) && v.front() == kFloorDb;
+  };
+  if (silent(oursLevels) || silent(refLevels)) {
+    c.cents = silent(oursLevels) && silent(refLevels) ? 0.0 : kNaN;
+  }
   return c;
 }
