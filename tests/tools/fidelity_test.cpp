@@ -54,15 +54,13 @@ TEST(Fidelity, IdenticalRendersMatchExactly) {
   EXPECT_NEAR(c.oursWidth, c.refWidth, 1e-12);
 }
 
-TEST(Fidelity, ASemitoneHigherIsAHundredCents) {
-  const double semitone = std::exp2(1.0 / 12);
-  const Comparison up = Compare(Tune(semitone), Tune());
-  EXPECT_NEAR(up.cents, 100.0, 5.0);
-  EXPECT_GT(up.loudnessR, 0.9);  // the same notes at the same times
-  const Comparison down = Compare(Tune(), Tune(semitone));
-  EXPECT_NEAR(down.cents, -100.0, 5.0);
-  const Comparison fifth = Compare(Tune(std::exp2(7.0 / 12)), Tune());
-  EXPECT_NEAR(fifth.cents, 700.0, 5.0);
+TEST(Fidelity, PitchShiftsAreMeasuredInCents) {
+  // Ours played `semitones` higher than the reference; an octave is told apart from no shift.
+  for (const int semitones : {1, -1, 7, -12, 12}) {
+    const Comparison c = Compare(Tune(std::exp2(semitones / 12.0)), Tune());
+    EXPECT_NEAR(c.cents, 100.0 * semitones, 5.0) << semitones;
+    EXPECT_GT(c.loudnessR, 0.9) << semitones;  // the same notes at the same times
+  }
 }
 
 TEST(Fidelity, AnInvertedChannelKeepsLoudnessAndBrightness) {

@@ -93,7 +93,7 @@ CentProfile MakeCentProfile(std::span<const double> power, size_t size, double r
     const size_t k = static_cast<size_t>(bin);
     const double frac = bin - k;
     const double p = power[k] * (1 - frac) + power[k + 1] * frac;
-    db[c] = 10 * std::log10(p + peak * 1e-10);
+    db[c] = 10 * std::log10(p + peak * 1e-6);
   }
   // Running mean over +-150 cents, taken away.
   constexpr long kHalf = 150;
@@ -111,21 +111,31 @@ double PitchShiftCents(const CentProfile& ours, const CentProfile& ref, int maxC
   const long n = static_cast<long>(std::min(ours.values.size(), ref.values.size()));
   if (n <= 2L * maxCents + 2) return kNaN;
   // ours[c] against ref[c - shift]: a positive shift means ours is higher.
-  std::vector<double> r(2 * maxCents + 1, -2.0);
-  long best = -1;
+  const long width = 2L * maxCents + 1;
+  std::vector<double> r(width, -2.0);
+  double top = -2;
   for (long s = -maxCents; s <= maxCents; ++s) {
     const long from = std::max(0L, s), to = std::min(n, n + s);
     const double v = PearsonShifted(ref.values, ours.values, -s, from, to);
-    if (std::isnan(v)) continue;
-    r[s + maxCents] = v;
-    if (best < 0 || v > r[best] + 1e-9 ||
-        (v > r[best] - 1e-9 && std::abs(s) < std::abs(best - maxCents)))
-      best = s + maxCents;
+    if (!std::isnan(v)) r[s + maxCents] = v, top = std::max(top, v);
   }
-  if (best < 0) return kNaN;
+  if (top <= -2) return kNaN;
+  // The peak nearest no shift that is nearly as good as the best: a sound with lines an octave or
+  // a fifth apart matches itself shifted by that much almost as well as unshifted.
+  constexpr double kMargin = 0.05;
+  long best = -1;
+  for (long d = 0; d <= maxCents && best < 0; ++d) {
+    for (const long i : {maxCents - d, maxCents + d}) {
+      const bool peak = (i == 0 || r[i] >= r[i - 1]) && (i == width - 1 || r[i] >= r[i + 1]);
+      if (peak && r[i] >= top - kMargin) {
+        best = i;
+        break;
+      }
+    }
+  }
   double shift = static_cast<double>(best - maxCents);
   // A parabola through the peak and its neighbours places it between whole cents.
-  if (best > 0 && best < 2 * maxCents && r[best - 1] > -2 && r[best + 1] > -2) {
+  if (best > 0 && best < width - 1 && r[best - 1] > -2 && r[best + 1] > -2) {
     const double a = r[best - 1], b = r[best], c = r[best + 1];
     const double den = a - 2 * b + c;
     if (den < 0) shift += 0.5 * (a - c) / den;

@@ -35,5 +35,6 @@ struct CentProfile {
 // From a power spectrum of `size` points at `rate` (bins 0..size/2).
 CentProfile MakeCentProfile(std::span<const double> power, size_t size, double rate);
 // The shift in cents (within +-maxCents) by which `ref` moved up best matches `ours`: how much
-// higher ours sounds. NaN when neither profile has any lines.
+// higher ours sounds: of the shifts that match nearly as well as the best, the one nearest none.
+// NaN when the profiles cannot be compared.
 double PitchShiftCents(const CentProfile& ours, const CentProfile& ref, int maxCents);
