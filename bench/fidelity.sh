@@ -200,13 +200,17 @@ NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
     if ($col["qx_ok"] == 1 && sound_ok(r, c)) sounds = sounds short
     if ($col["qx_ok"] == 1 && width_ok($col["qx_width"], $col[p "_width"])) widths = widths short
   }
+  played = 0
+  for (j = 1; j <= np; j++) if ($col[pl[j] "_ok"] == 1) played++
   if ($col["qx_ok"] != 1) verdict = "QXPLAY FAILED (" $col["qx_ok"] ")"
+  else if (played == 0) verdict = "no other player played it"
   else verdict = (lens != "" ? "len " lens : "LENGTH DIFFERS") ", " (sounds != "" ? "sound " sounds : "SOUND DIFFERS")
   if (lens != "") { lenagree[g]++; lenagree["TOTAL"]++ }
   if (sounds != "") { sndagree[g]++; sndagree["TOTAL"]++ }
   if (lens != "" && sounds != "") { both[g]++; both["TOTAL"]++ }
   if (widths != "") { widagree[g]++; widagree["TOTAL"]++ }
   if ($col["qx_ok"] != 1) { qxfail[g]++; qxfail["TOTAL"]++ }
+  if (played == 0) { noother[g]++; noother["TOTAL"]++ }
   # Do the other two agree with each other?
   if (np == 2) {
     if ($col["openmpt123_ok"] != 1 || $col["xmp_ok"] != 1) {
@@ -222,19 +226,19 @@ NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
     }
   }
   print line " | " verdict
-  if (lens == "" || sounds == "") differ[++nd] = name ": " verdict
+  if (played > 0 && (lens == "" || sounds == "")) differ[++nd] = name ": " verdict
 }
 END {
-  printf "\n%-7s %5s %7s %9s %11s %6s %11s %15s %10s\n", "format", "files", "qx_fail", "len_agree", "sound_agree", "both", "width_agree", "others_disagree", "one_other"
+  printf "\n%-7s %5s %7s %9s %11s %6s %11s %15s %10s %9s\n", "format", "files", "qx_fail", "len_agree", "sound_agree", "both", "width_agree", "others_disagree", "one_other", "no_other"
   groups[++ng] = "TOTAL"
   for (i = 1; i <= ng; i++) {
     g = groups[i]
-    printf "%-7s %5d %7d %9d %11d %6d %11d %15d %10d\n", g, files[g], qxfail[g], lenagree[g], sndagree[g], both[g], widagree[g], disagree[g], single[g]
+    printf "%-7s %5d %7d %9d %11d %6d %11d %15d %10d %9d\n", g, files[g], qxfail[g], lenagree[g], sndagree[g], both[g], widagree[g], disagree[g], single[g], noother[g]
   }
   print "(len_agree, sound_agree: files that agree with at least one other player; both: on length"
   print " and on sound, with one player or more; width_agree: stereo width within 0.1 of another player;"
   print " others_disagree: openmpt123 and xmp differ from each other by the same measures; one_other:"
-  print " only one of them played the file)"
+  print " only one of them played the file; no_other: neither did)"
   if (nd > 0) {
     printf "\nFiles that agree with no other player on length or on sound:\n"
     for (i = 1; i <= nd; i++) print "  " differ[i]
