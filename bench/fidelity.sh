@@ -50,7 +50,7 @@ player_command() {
 one_file() {
   local index=$1 file=$2 dir=$FIDELITY_WORK/$1 player out line p status
   mkdir -p "$dir"
-  local -A ok=() fields=()
+  local -A ok=() own=() fields=()
   for player in qx $FIDELITY_OTHERS; do
     out=$dir/$player.wav
     player_command "$player" "$file" "$out"
@@ -68,6 +68,7 @@ one_file() {
       ok[$player]="no frames"
     else
       ok[$player]=1
+      own[$player]=$line
     fi
   done
   # name=value fields of the program's line into fields[PLAYER.name].
@@ -75,20 +76,18 @@ one_file() {
     local prefix=$1 kv
     for kv in $2; do fields[$prefix.${kv%%=*}]=${kv#*=}; done
   }
+  # Each render's own length and width first; the comparisons' width (over the part the renders
+  # share) replaces the latter.
+  for p in "${!own[@]}"; do parse "$p" "${own[$p]}"; done
   local refs=()
   for p in $FIDELITY_OTHERS; do [[ ${ok[$p]} == 1 ]] && refs+=("$dir/$p.wav"); done
-  if [[ ${ok[qx]} == 1 ]]; then
-    if ((${#refs[@]} == 0)); then
-      parse qx "$("$QXFIDELITY" "$dir/qx.wav")"
-    else
-      while read -r line; do
-        p=${line%%.wav *}
-        p=${p##*/}
-        parse "$p" "${line#ref=* }"
-        fields[qx.length]=${fields[$p.length]%/*}
-        fields[qx.width]=${fields[$p.width]%/*}
-      done < <("$QXFIDELITY" "$dir/qx.wav" "${refs[@]}")
-    fi
+  if [[ ${ok[qx]} == 1 ]] && ((${#refs[@]} > 0)); then
+    while read -r line; do
+      p=${line%%.wav *}
+      p=${p##*/}
+      parse "$p" "${line#ref=* }"
+      fields[qx.width]=${fields[$p.width]%/*}
+    done < <("$QXFIDELITY" "$dir/qx.wav" "${refs[@]}")
   fi
   # The other players against each other: one line with openmpt123 as "ours".
   if ((${#refs[@]} == 2)); then

@@ -1,8 +1,13 @@
 // qxfidelity's measures on synthesised renders whose differences are known.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <sstream>
 #include <string>
 
 #include "comparison.h"
@@ -128,6 +133,100 @@ TEST(Fidelity, ReadsStereoAndMonoWaveFilesAndRefusesOthers) {
   EXPECT_FALSE(ReadRender(eight, r, error));
   EXPECT_EQ(error, "not 16-bit mono or stereo");
   EXPECT_FALSE(ReadRender(TempPath("fidelity_missing.wav"), r, error));
+}
+
+// bench/fidelity.sh over a folder of modules, with stand-ins for the three players that write
+// prepared renders: the per-file verdicts and the totals it prints.
+class FidelityScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    root_ = TempPath("fidelity_script");
+    fs::remove_all(root_);
+    fs::create_directories(root_ + "/bin");
+    fs::create_directories(root_ + "/modules/mod");
+    const std::string player = root_ + "/bin/qx";
+    std::ofstream(player) << "#!/bin/sh\n"
+                             "name=$(basename \"$0\"); out=; mod=\n"
+                             "while [ $# -gt 0 ]; do\n"
+                             "  if [ \"$1\" = -o ]; then out=$2; shift; elif [ -f \"$1\" ]; then "
+                             "mod=$1; fi\n"
+                             "  shift\n"
+                             "done\n"
+                             "src=\"$FAKE_WAVS/$name/$(basename \"$mod\").wav\"\n"
+                             "[ -f \"$src\" ] || exit 1\n"
+                             "cp \"$src\" \"$out\"\n";
+    fs::permissions(player, fs::perms::owner_all);
+    for (const char* other : {"openmpt123", "xmp"}) fs::copy_file(player, root_ + "/bin/" + other);
+  }
+
+  // The render `player` (qx, openmpt123, xmp) gives for `module`, which is made too.
+  void Give(const std::string& player, const std::string& module, const Render& r) {
+    std::filesystem::create_directories(root_ + "/wavs/" + player);
+    std::ofstream(root_ + "/modules/mod/" + module) << "module";
+    std::vector<int16_t> frames;
+    for (size_t i = 0; i < r.Frames(); ++i)
+      frames.push_back(r.left[i]), frames.push_back(r.right[i]);
+    WaveWriter().channels(2).rate(r.rate).frames16(frames).save(root_ + "/wavs/" + player + "/" +
+                                                                module + ".wav");
+  }
+
+  std::string Run() {
+    const std::string out = root_ + "/out.txt";
+    const std::string command =
+        "FAKE_WAVS='" + root_ + "/wavs' PATH='" + root_ + "/bin':\"$PATH\" QXPLAY='" + root_ +
+        "/bin/qx' QXFIDELITY='" + QXFIDELITY_PATH "' FIDELITY_JOBS=2 TMPDIR='" + root_ +
+        "' bash '" QX_FIDELITY_SCRIPT "' '" + root_ + "/modules' >'" + out + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    return text.str();
+  }
+
+  static std::string LineOf(const std::string& text, const std::string& start) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(start, 0) == 0) return line;
+    }
+    return "";
+  }
+
+  std::string root_;
+};
+
+TEST_F(FidelityScript, VerdictsAndTotalsPerFormat) {
+  const Render tune = Tune(1.0, 4.0), sharp = Tune(std::exp2(1.0 / 12), 4.0);
+  for (const char* p : {"qx", "openmpt123", "xmp"}) Give(p, "same.mod", tune);
+  Give("qx", "sharp.mod", sharp);  // a semitone too high
+  Give("openmpt123", "sharp.mod", tune);
+  Give("xmp", "sharp.mod", tune);
+  Give("qx", "long.mod", Tune(1.0, 8.0));  // twice as long
+  Give("openmpt123", "long.mod", tune);
+  Give("xmp", "long.mod", tune);
+  Give("qx", "split.mod", tune);  // the other two disagree: openmpt123 sounds as ours
+  Give("openmpt123", "split.mod", tune);
+  Give("xmp", "split.mod", sharp);
+  Give("openmpt123", "broken.mod", tune);  // qxplay cannot play it
+  Give("xmp", "broken.mod", tune);
+
+  const std::string out = Run();
+  EXPECT_NE(LineOf(out, "mod/same.mod").find("| len ox, sound ox"), std::string::npos) << out;
+  EXPECT_NE(LineOf(out, "mod/sharp.mod").find("| len ox, SOUND DIFFERS"), std::string::npos);
+  EXPECT_NE(LineOf(out, "mod/sharp.mod").find("+100"), std::string::npos);
+  EXPECT_NE(LineOf(out, "mod/long.mod").find("| LENGTH DIFFERS, sound ox"), std::string::npos);
+  EXPECT_NE(LineOf(out, "mod/split.mod").find("| len ox, sound o; OTHERS DISAGREE (sound)"),
+            std::string::npos);
+  EXPECT_NE(LineOf(out, "mod/broken.mod").find("QXPLAY FAILED (exit status 1)"), std::string::npos);
+  // files, qx_fail, len_agree, sound_agree, both, width_agree, others_disagree, one_other, no_other
+  std::istringstream totals(LineOf(out, "mod "));
+  std::string format;
+  int n[9] = {};
+  totals >> format;
+  for (int& v : n) totals >> v;
+  EXPECT_EQ(std::vector<int>(n, n + 9), (std::vector<int>{5, 1, 3, 3, 2, 4, 1, 0, 0})) << out;
+  EXPECT_NE(out.find("  mod/sharp.mod: "), std::string::npos);  // listed as differing
+  EXPECT_EQ(out.find("  mod/same.mod: "), std::string::npos);
 }
 
 }  // namespace
