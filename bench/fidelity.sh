@@ -17,7 +17,7 @@
 #   QXPLAY=PATH           the qxplay to measure (default: build/bin/qxplay of this checkout)
 #   QXFIDELITY=PATH       the comparison program (default: build/bin/qxfidelity of this checkout)
 #   FIDELITY_JOBS=N       files rendered at the same time (default 4)
-#   FIDELITY_SECONDS=N    every player renders at most N seconds of a song (default 600)
+#   FIDELITY_SECONDS=N    every player renders at most N (whole) seconds of a song (default 600)
 #   FIDELITY_TIMEOUT=N    a player that runs longer than N seconds on a file fails it (default 300)
 #   FIDELITY_PLAYERS=LIST the other players, from: openmpt123 xmp (default: both, when installed)
 #   FIDELITY_RESULTS=FILE also keeps the table of every file (tab-separated, columns in its header)
@@ -242,10 +242,7 @@ END {
     printf "\nFiles that agree with no other player on length or on sound:\n"
     for (i = 1; i <= nd; i++) print "  " differ[i]
   }
-}' < <(
-  # The header line first, then the rows.
-  cat "$table"
-) | {
+}' "$table" | {
   # A header above the per-file lines.
   printf '%-36s %6s %5s' "file" "qx_s" "width"
   for p in $FIDELITY_OTHERS; do printf ' | %-7s %6s %6s %6s %5s %5s' "player" "len_s" "r_loud" "r_bri" "cents" "width"; done
