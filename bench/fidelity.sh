@@ -169,7 +169,7 @@ table=$FIDELITY_WORK/table.tsv
 } > "$table"
 [[ -n ${FIDELITY_RESULTS:-} ]] && cp "$table" "$FIDELITY_RESULTS"
 
-awk -F'\t' -v players="${FIDELITY_OTHERS}" '
+awk -F'\t' -v players="${FIDELITY_OTHERS}" -v cap="$FIDELITY_SECONDS" '
 function num(v) { return v != "-" && v != "nan" && v != "" }
 function len_ok(a, b, m) {
   if (!num(a) || !num(b)) return 0
@@ -199,6 +199,12 @@ NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
     if ($col["qx_ok"] == 1 && sound_ok(r, c)) sounds = sounds short
     if ($col["qx_ok"] == 1 && width_ok($col["qx_width"], $col[p "_width"])) widths = widths short
   }
+  # A render as long as the cap is a song whose end was not found (or a very long one).
+  capped = ""
+  for (j = 0; j <= np; j++) {
+    p = j ? pl[j] : "qx"
+    if ($col[p "_ok"] == 1 && num($col[p "_s"]) && $col[p "_s"] >= cap - 0.05) capped = capped (capped != "" ? ", " : "") p
+  }
   played = 0
   for (j = 1; j <= np; j++) if ($col[pl[j] "_ok"] == 1) played++
   if ($col["qx_ok"] != 1) verdict = "QXPLAY FAILED (" $col["qx_ok"] ")"
@@ -224,6 +230,7 @@ NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
       if (dis != "") { verdict = verdict "; OTHERS DISAGREE (" dis ")"; disagree[g]++; disagree["TOTAL"]++ }
     }
   }
+  if (capped != "") verdict = verdict "; played to the " cap " s cap: " capped
   print line " | " verdict
   if (played > 0 && (lens == "" || sounds == "")) differ[++nd] = name ": " verdict
 }
