@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/adpcm_writer.h"
 #include "support/far_writer.h"
 #include "support/fnk_writer.h"
 #include "support/it_writer.h"
@@ -53,6 +54,26 @@ Bytes Mod8() {
   w.channels(8).sample(3, ModSampleSpec().Length(128).Loop(0, 128)).orders({0, 0});
   for (int c = 0; c < 8; ++c) w.cell(c * 4, c, Note(36 + c * 3, 3) + Fx(0x8, uint8_t(c * 32)));
   w.cell(63, 0, Fx(0xB, 1));
+  return w.bytes();
+}
+
+// 8 channels under "M.K." (told by the size), a packed sample, tempo commands of a song that may
+// be timed by the vertical blank.
+Bytes ModPacked() {
+  ModWriter w;
+  w.channels(8).tag("M.K.").restartByte(0).orders({0, 0, 0});
+  w.sample(1, ModSampleSpec().Data(AdpcmExactWave(200)).Adpcm().Loop(20, 100));
+  w.sample(2, ModSampleSpec().Length(40));
+  w.row(0, {Note(48, 1) + Fx(0xF, 0x1F), Period(100, 2), Period(3088, 1), Period(25, 2)});
+  w.row(1, {Fx(0xF, 0x20)}).cell(2, 7, Note(60, 2));
+  return w.bytes();
+}
+
+// The earliest 15-sample files: effects 1 and 2 only, loop starts in bytes.
+Bytes Mod15Early() {
+  ModWriter w;
+  w.fifteenSamples().sample(1, ModSampleSpec().Length(64).Loop(30, 20));
+  w.row(0, {Note(40, 1) + Fx(1, 0x37), Fx(2, 0x30), Fx(2, 0x05)});
   return w.bytes();
 }
 
@@ -185,6 +206,45 @@ Bytes Xm() {
   return w.bytes();
 }
 
+Bytes S3mPacked() {
+  const std::vector<int8_t> wave = AdpcmExactWave(99);
+  S3mWriter w;
+  w.channels(2).orders({0});
+  w.instrument({.name = "p",
+                .data = PackAdpcm(wave),
+                .length = 99,
+                .loopBegin = 10,
+                .loopEnd = 90,
+                .flags = 1,
+                .pack = 4});
+  w.instrument({.name = "r", .data = Wave(32)});
+  w.pattern(0)
+      .cell(0, 0, {.note = 0x40, .instrument = 1})
+      .cell(1, 1, {.note = 0x45, .instrument = 2});
+  return w.bytes();
+}
+
+// Instruments first (version 1.02), a packed sample, FastTracker 2's E60 rule.
+Bytes Xm102() {
+  XmWriter w;
+  w.version(0x0102).trackerName("FastTracker v2.00").channels(2).orders({0, 1});
+  XmInstrumentSpec ins{.name = "p"};
+  ins.samples.push_back({.data = PackAdpcm(AdpcmExactWave(77)),
+                         .length = 77,
+                         .loopLength = 40,
+                         .type = 1,
+                         .reserved = 0xAD});
+  ins.samples.push_back({.data = Wave(16)});
+  ins.map[60] = 1;
+  w.instrument(ins);
+  w.pattern(16)
+      .cell(0, 0, {.note = 49, .instrument = 1})
+      .cell(3, 1, {.effect = 14, .parameter = 0x60});
+  w.cell(6, 1, {.note = 61, .instrument = 1, .effect = 14, .parameter = 0x61});
+  w.pattern(8).cell(0, 0, {.note = 37, .instrument = 1});
+  return w.bytes();
+}
+
 Bytes It(bool compressed) {
   ItWriter w;
   w.channels(4).speed(5).tempo(130).orders({0, 1, 0, 0xFF});
@@ -232,12 +292,13 @@ int main(int argc, char** argv) {
     const char* name;
     Bytes bytes;
   } seeds[] = {
-      {"writer.mod", Mod()},       {"writer15.mod", Mod15()},  {"writer8.mod", Mod8()},
-      {"writer.mtm", Mtm()},       {"writer.stm", Stm()},      {"writer.669", Unis669()},
-      {"writer.ult", Ult()},       {"writer.far", Far()},      {"writer.mdl", Mdl()},
-      {"writer0.med", Med(false)}, {"writer1.med", Med(true)}, {"writer.fnk", Fnk()},
-      {"writer.s3m", S3m()},       {"writer.xm", Xm()},        {"writer.it", It(false)},
-      {"writer214.it", It(true)},
+      {"writer.mod", Mod()},       {"writer15.mod", Mod15()},   {"writer8.mod", Mod8()},
+      {"writer.mtm", Mtm()},       {"writer.stm", Stm()},       {"writer.669", Unis669()},
+      {"writer.ult", Ult()},       {"writer.far", Far()},       {"writer.mdl", Mdl()},
+      {"writer0.med", Med(false)}, {"writer1.med", Med(true)},  {"writer.fnk", Fnk()},
+      {"writer.s3m", S3m()},       {"writer.xm", Xm()},         {"writer.it", It(false)},
+      {"writer214.it", It(true)},  {"packed.mod", ModPacked()}, {"early15.mod", Mod15Early()},
+      {"packed.s3m", S3mPacked()}, {"v102.xm", Xm102()},
   };
   for (const auto& seed : seeds) {
     std::ofstream out(dir / seed.name, std::ios::binary);

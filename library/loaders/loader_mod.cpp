@@ -9,10 +9,13 @@
 //   22 + 30N   128   order table (pattern numbers)
 //   1080         4   tag (31-sample files only)
 //   1084 / 600       patterns: 64 rows of C cells of 4 bytes
-//   then             sample data, signed 8-bit, sample 0 first
+//   then             sample data, signed 8-bit, sample 0 first; a sample whose data begins with
+//                    "ADPCM" is packed (adpcm.h) and takes 5 + 16 + (length + 1) / 2 bytes
+#include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "loaders/adpcm.h"
 #include "loaders/loader_table.h"
 
 namespace {
@@ -81,6 +84,32 @@ uint16_t BigEndian16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
+// The note of a period: the nearest note on the logarithmic scale, table periods giving their own
+// notes. Periods beyond the table are taken octaves up or down into it and give the notes beyond,
+// within the notes the player plays.
+int NoteOfPeriod(uint16_t period) {
+  double p = period;
+  int octaves = 0;
+  for (; p > modPeriods[0]; p /= 2) --octaves;
+  for (; p < modPeriods[59]; p *= 2) ++octaves;
+  int i = 0;
+  while (i < 59 && p < modPeriods[i + 1]) ++i;  // modPeriods[i] >= p >= modPeriods[i + 1]
+  // Nearer to the shorter period in log terms when p lies below their geometric mean.
+  if (i < 59 && p * p < static_cast<double>(modPeriods[i]) * modPeriods[i + 1]) ++i;
+  const int note = i + 24 + 12 * octaves;
+  return note < 0 ? 0 : note >= kNotes ? kNotes - 1 : note;
+}
+
+// What the patterns say about the tracker that wrote them, looked at before they are translated.
+struct PatternSurvey {
+  bool soundtrackerEffects = true;   // no effect but 1 and 2 (nothing for effect 0 with 0)
+  bool tempoCommands = false;        // some Fxx >= 0x20
+  bool speedAndTempoInARow = false;  // a row with an Fxx below 0x20 and one at or above it
+};
+
+constexpr uint8_t kTempoFrom = 0x20;
+constexpr uint32_t kSoundtrackerSampleLimit = 9999;  // bytes of the earliest trackers' samples
+
 class LoaderMOD final : public ModLoader {
  public:
   using ModLoader::ModLoader;
@@ -91,15 +120,24 @@ class LoaderMOD final : public ModLoader {
   void Release() override;
   void GetFormatName(char* out) override { std::strcpy(out, "Standard module"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "MOD loader v0.4"); }
+  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override {
+    return ReadAdpcmSample(buffer, flags, length, fileOffset);
+  }
 
  private:
   ModSampleHeader SampleHeader(int i) const;
   void TranslateCell(const uint8_t* cell);
   int LoadPatterns();
+  uint32_t SampleBytes() const;
+  int ChannelsBySize(int tagged) const;
+  PatternSurvey SurveyPatterns() const;
+  bool IsUltimateSoundtracker(const PatternSurvey& survey) const;
+  void FindPackedSamples();
 
   int sampleCount_ = 31;
   int tagIndex_ = 0;
   bool fifteenSamples_ = false;
+  bool soundtracker_ = false;    // 1xy is arpeggio and 2xy a slide either way
   uint8_t* header_ = nullptr;    // the file header as read (kTaggedHeaderBytes)
   uint8_t* patterns_ = nullptr;  // one pattern as read
 };
@@ -167,7 +205,6 @@ int LoaderMOD::Load() {
   const ModTag& entry = modTagTable[tagIndex_];
   m.initSpeed = 6;
   m.initTempo = 125;
-  m.numChannels = entry.channels;
   if (!SetTrackerName(modTypeNames[entry.type])) return QX_ERR_NO_MEMORY;
   m.title = DupName(header_, kTitleBytes);
   m.numOrders = songLength[0];
@@ -178,10 +215,15 @@ int LoaderMOD::Load() {
     if (orders[i] > highest) highest = orders[i];
   }
   m.numPatterns = static_cast<uint16_t>(highest + 1);  // the tail beyond the song length counts too
+  // A tracker wrote 8-channel files with the 4-channel tag; the file's size tells them apart.
+  m.numChannels =
+      static_cast<uint8_t>(tagIndex_ == 1 ? ChannelsBySize(entry.channels) : entry.channels);
   m.numTracks = static_cast<uint16_t>(m.numPatterns * m.numChannels);
   m.numInstruments = m.numSamples = static_cast<uint16_t>(n);
   if (AllocInstruments() == nullptr || AllocSamples() == nullptr) return QX_ERR_NO_MEMORY;
 
+  const PatternSurvey survey = SurveyPatterns();
+  soundtracker_ = fifteenSamples_ && IsUltimateSoundtracker(survey);
   for (int i = 0; i < n; ++i) {
     const ModSampleHeader h = SampleHeader(i);
     MODSAMPLE& smp = m.samples[i];
@@ -190,16 +232,23 @@ int LoaderMOD::Load() {
     smp.c4Speed = finetuneSpeeds[h.finetune & 0x0F];
     smp.defaultVol = h.volume;
     smp.length = uint32_t{h.lengthWords} * 2;
-    smp.loopStart = uint32_t{h.loopStart} * 2;
+    // 15-sample files count the loop start in bytes.
+    smp.loopStart = uint32_t{h.loopStart} * (fifteenSamples_ ? 1 : 2);
     smp.loopEnd = smp.loopStart + uint32_t{h.loopLength} * 2;
     smp.fileOffset = 0;
     smp.flags = SMP_SIGNED;
     if (fifteenSamples_) smp.flags |= SMP_LOOPSTART;
     if (h.loopLength > 1) smp.flags |= SMP_LOOP;
     if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
+    // A loop that starts past the sample's end is no loop: the note plays from the start.
+    if (fifteenSamples_ && smp.loopStart >= smp.length) {
+      smp.loopStart = smp.loopEnd = 0;
+      smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
+    }
   }
 
   if (int r = LoadPatterns(); r != 0) return r;
+  FindPackedSamples();
 
   uint8_t pan = 0;  // left, right, right, left, ...
   for (int c = 0; c < m.numChannels; ++c) {
@@ -207,7 +256,116 @@ int LoaderMOD::Load() {
     m.chanPan[c] = pan;
   }
   m.songFlags |= SONG_NOTE_SAMPLE_ONLY;
+  // Songs timed by the Amiga's vertical blank use Fxx >= 0x20 as a speed; whether this one is, the
+  // player finds out from the song's length both ways.
+  const bool vblankTag = tagIndex_ == 1 || tagIndex_ == 2;  // "M.K.", "M!K!"
+  if (vblankTag && survey.tempoCommands && !survey.speedAndTempoInARow)
+    m.songFlags |= SONG_VBLANK_CANDIDATE;
   return QX_OK;  // the reader stands at the first sample's data
+}
+
+// Bytes of sample data the headers declare.
+uint32_t LoaderMOD::SampleBytes() const {
+  uint32_t bytes = 0;
+  for (int i = 0; i < sampleCount_; ++i) bytes += uint32_t{SampleHeader(i).lengthWords} * 2;
+  return bytes;
+}
+
+// The tag's count, unless the file's size fits 8-channel patterns (and a stray last byte) and
+// not the tag's: the 8-channel files with the 4-channel tag have the restart byte 0.
+int LoaderMOD::ChannelsBySize(int tagged) const {
+  const auto bytesWith = [&](int channels) {
+    return uint64_t{kTaggedHeaderBytes} +
+           uint64_t{module->numPatterns} * kRows * kCellBytes * channels + SampleBytes();
+  };
+  const uint8_t restart = header_[kTitleBytes + kSampleHeaderBytes * sampleCount_ + 1];
+  const uint64_t size = ImageSize();
+  if (size == bytesWith(tagged) || restart != 0) return tagged;
+  return size == bytesWith(8) || size == bytesWith(8) + 1 ? 8 : tagged;
+}
+
+// Reads the patterns' cells where they lie, without moving the reader; cells past the end of the
+// file are empty.
+PatternSurvey LoaderMOD::SurveyPatterns() const {
+  PatternSurvey survey;
+  const MODDATA& m = *module;
+  const int64_t start = ImageTell();
+  const int64_t size = ImageSize();
+  const uint8_t* image = ImageData();
+  const int rowBytes = m.numChannels * kCellBytes;
+  for (int64_t row = 0; row < int64_t{m.numPatterns} * kRows; ++row) {
+    const int64_t at = start + row * rowBytes;
+    if (at + rowBytes > size) break;
+    bool speed = false, tempo = false;
+    for (int c = 0; c < m.numChannels; ++c) {
+      const uint8_t* cell = image + at + c * kCellBytes;
+      const uint8_t effect = cell[2] & 0x0F, param = cell[3];
+      if (effect > 2 || (effect == 0 && param != 0)) survey.soundtrackerEffects = false;
+      if (effect == 0xF && param >= kTempoFrom) tempo = true;
+      if (effect == 0xF && param != 0 && param < kTempoFrom) speed = true;
+    }
+    survey.tempoCommands |= tempo;
+    survey.speedAndTempoInARow |= speed && tempo;
+  }
+  return survey;
+}
+
+// The earliest 15-sample files: no finetune, no effect but 1 and 2, samples within that tracker's
+// limit. (Their restart byte holds the tempo, 0x78, which is what identifies a 15-sample file.)
+bool LoaderMOD::IsUltimateSoundtracker(const PatternSurvey& survey) const {
+  if (!survey.soundtrackerEffects) return false;
+  for (int i = 0; i < sampleCount_; ++i) {
+    const ModSampleHeader h = SampleHeader(i);
+    if (h.finetune != 0 || uint32_t{h.lengthWords} * 2 > kSoundtrackerSampleLimit ||
+        h.loopStart > kSoundtrackerSampleLimit)
+      return false;
+  }
+  return true;
+}
+
+// Samples whose data begins with "ADPCM" are packed. Once one is, every sample gets the offset of
+// its data, since the packed ones do not take their length in bytes.
+void LoaderMOD::FindPackedSamples() {
+  MODDATA& m = *module;
+  const uint8_t* image = ImageData();
+  const uint64_t size = ImageSize();
+  bool packed = false;
+  uint64_t at = static_cast<uint64_t>(ImageTell());
+  for (int i = 0; i < m.numSamples; ++i) {
+    MODSAMPLE& smp = m.samples[i];
+    if (smp.length == 0) continue;
+    if (at + 5 <= size && std::memcmp(image + at, "ADPCM", 5) == 0) {
+      packed = true;
+      at += 5;
+      if (at > UINT32_MAX) break;
+      smp.flags |= SMP_ADPCM4;
+      smp.fileOffset = static_cast<uint32_t>(at);
+      const uint32_t frames = AdpcmFramesInImage(smp.fileOffset, smp.length);
+      at += AdpcmPackedBytes(smp.length);
+      if (frames < smp.length) {  // a truncated file: the sample is cut
+        smp.length = frames;
+        if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
+        if (smp.loopStart >= smp.loopEnd) {
+          smp.loopStart = smp.loopEnd = 0;
+          smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
+        }
+      }
+    } else {
+      at += smp.length;
+    }
+  }
+  if (!packed) return;
+  at = static_cast<uint64_t>(ImageTell());
+  for (int i = 0; i < m.numSamples; ++i) {
+    MODSAMPLE& smp = m.samples[i];
+    if ((smp.flags & SMP_PACKING) == SMP_ADPCM4) {
+      at = smp.fileOffset + AdpcmPackedBytes(SampleHeader(i).lengthWords * 2u);
+      continue;
+    }
+    if (smp.length == 0) continue;
+    smp.fileOffset = static_cast<uint32_t>(std::min<uint64_t>(at, UINT32_MAX));
+    at += smp.length;
+  }
 }
 
 int LoaderMOD::LoadPatterns() {
@@ -237,15 +395,16 @@ void LoaderMOD::TranslateCell(const uint8_t* cell) {
   const uint8_t instrument = (cell[0] & 0x10) | (cell[2] >> 4);
   const uint16_t period = static_cast<uint16_t>((cell[0] & 0x0F) << 8 | cell[1]);
   if (instrument != 0) TrackInstrument(static_cast<uint8_t>(instrument - 1));
-  if (period != 0) {
-    for (int i = 0; i < 60; ++i) {
-      if (period >= modPeriods[i]) {
-        TrackNote(static_cast<uint8_t>(i + 24));
-        break;
-      }
-    }
+  if (period != 0) TrackNote(static_cast<uint8_t>(NoteOfPeriod(period)));
+  uint8_t effect = cell[2] & 0x0F, param = cell[3];
+  if (soundtracker_ && effect == 1) {
+    effect = 0;  // arpeggio
+  } else if (soundtracker_ && effect == 2) {
+    // 20y slides up by y, 2x0 down by x.
+    effect = (param & 0x0F) != 0 ? 1 : 2;
+    param = (param & 0x0F) != 0 ? param & 0x0F : param >> 4;
   }
-  TrackEffect(cell[2] & 0x0F, cell[3]);
+  TrackEffect(effect, param);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/debug.h"
+#include "loaders/adpcm.h"
 #include "loaders/loader_table.h"
 
 namespace {
@@ -68,7 +69,7 @@ struct S3mInstrument {
   uint32_t loopEnd;
   uint8_t volume;        // default volume 0..64
   uint8_t reserved;      // ignored
-  uint8_t pack;          // ignored
+  uint8_t pack;          // 4: 8-bit data packed as 4-bit ADPCM (adpcm.h); others as stored
   uint8_t flags;         // bit 0 loop, bit 1 stereo (ignored), bit 2 16-bit
   uint32_t middleC;      // rate in Hz that plays middle C
   uint8_t internal[12];  // ignored
@@ -111,6 +112,7 @@ constexpr int kS3mRows = 64;
 constexpr uint8_t kEmpty = 0xFF;
 constexpr uint8_t kNoteCut = 0xFE;
 constexpr uint8_t kDisabled = 0xFF;
+constexpr uint8_t kPackAdpcm = 4;
 
 // Order entries 0xFE (marker) and 0xFF (end) are dropped, so patterns 0..253 are all an order can
 // name; instrument byte 0xFF means "none", so instruments 1..254 are all a cell can name.
@@ -238,6 +240,9 @@ class LoaderS3M final : public ModLoader {
   void Release() override;
   void GetFormatName(char* out) override { std::strcpy(out, "Scream tracker 3.x"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "S3M loader v0.4"); }
+  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override {
+    return ReadAdpcmSample(buffer, flags, length, fileOffset);
+  }
 
  private:
   void SetChannels();
@@ -370,6 +375,11 @@ int LoaderS3M::ReadInstrument(uint16_t i) {
   if (ins.flags & 0x04) smp.flags |= SMP_16BIT;
   if (header_.sampleFormat == 1) smp.flags |= SMP_SIGNED;
   if (std::memcmp(ins.tag, "SCRS", 4) != 0) smp.length = 0;
+  if (ins.pack == kPackAdpcm && !(smp.flags & SMP_16BIT)) {
+    // Decodes to signed values; a truncated file cuts the sample.
+    smp.flags |= SMP_SIGNED | SMP_ADPCM4;
+    smp.length = AdpcmFramesInImage(smp.fileOffset, smp.length);
+  }
   FitLoop(smp);
   return QX_OK;
 }

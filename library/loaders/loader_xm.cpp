@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/debug.h"
+#include "loaders/adpcm.h"
 #include "loaders/loader_table.h"
 
 namespace {
 
-// File header at offset 0, little-endian.
+// File header at offset 0, little-endian. From version 1.04 on, the patterns follow the header and
+// each instrument its sample headers and data; versions 1.02 and 1.03 store all instruments with
+// their sample headers first, then the patterns, then the data of all samples.
 struct XmHeader {
   uint8_t idText[17];       // "Extended Module: "
   uint8_t moduleName[20];   // title
   uint8_t marker;           // 0x1A; ignored
-  uint8_t trackerName[20];  // ignored
+  uint8_t trackerName[20];  // blank or FastTracker 2's own: its pattern-loop rule applies
   uint16_t version;         // 0x0104 = FastTracker v1.04
   uint32_t headerSize;  // bytes from offset 60 to the first pattern (the order table may be short)
   uint16_t songLength;  // orders
@@ -30,6 +34,15 @@ struct XmHeader {
   uint8_t orderTable[256];  // pattern per order; only headerSize - 20 bytes of it are in the file
 };
 constexpr uint32_t kFixedHeader = 20;  // header bytes from offset 60 before the order table
+constexpr uint16_t kPatternsFirst = 0x0104;  // versions before it store the instruments first
+
+// FastTracker 2 itself names itself so (some versions with a blank before the 2) or not at all.
+bool WrittenByFastTracker2(const uint8_t (&name)[20]) {
+  size_t length = sizeof name;
+  while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == 0)) --length;
+  const std::string_view text(reinterpret_cast<const char*>(name), length);
+  return text.empty() || text == "FastTracker v2.00" || text == "FastTracker v 2.00";
+}
 
 void ReadHeader(XmHeader& h) {
   ReadBytes(h.idText, sizeof h.idText);
@@ -55,7 +68,7 @@ void ReadHeader(XmHeader& h) {
 struct XmPatternHeader {
   uint32_t headerLength;  // from the start of this field to the cells
   uint8_t packingType;    // ignored
-  uint16_t rows;          // patternRows
+  uint16_t rows;          // patternRows; one byte + 1 in the 8-byte header of version 1.02
   uint16_t packedSize;    // bytes of cells; 0 = empty pattern, no cells follow
 };
 
@@ -101,7 +114,7 @@ struct XmSample {
   uint8_t type;         // bits 0-1 loop (0 none, 1 forward, 2 ping-pong, 3 both), bit 4 16-bit
   uint8_t panning;      // 0..255
   int8_t relativeNote;
-  uint8_t reserved;
+  uint8_t reserved;  // 0xAD: an 8-bit sample packed as 4-bit ADPCM (adpcm.h)
   uint8_t name[22];
   // Taken from the instrument and the file position, not part of the 40 bytes:
   uint32_t dataOffset;
@@ -132,6 +145,15 @@ constexpr uint16_t kMaxRows = 256;
 constexpr uint8_t kNoSample = 0xFF;
 constexpr uint8_t kNoInstrument = 0xFF;
 constexpr uint8_t kKeyOff = 97;
+constexpr uint8_t kAdpcmMark = 0xAD;
+
+bool PackedAdpcm(const XmSample& s) {
+  return s.reserved == kAdpcmMark && !(s.type & 0x10);
+}
+// Bytes the sample's data takes in the file.
+uint64_t StoredBytes(const XmSample& s) {
+  return PackedAdpcm(s) ? AdpcmPackedBytes(s.length) : s.length;
+}
 
 // XM auto-vibrato waveform (0 sine, 1 square, 2 ramp down, 3 ramp up) to the oscillator's.
 constexpr uint8_t ConvertVibratoType(uint8_t type) {
@@ -345,12 +367,16 @@ class LoaderXM final : public ModLoader {
   void Release() override;
   void GetFormatName(char* out) override { std::strcpy(out, "FastTracker 2.x"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "XM loader v0.4"); }
+  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override {
+    return ReadAdpcmSample(buffer, flags, length, fileOffset);
+  }
 
  private:
   int ReadPatterns();
   int ReadPattern(uint16_t p);
   int ReadInstruments();
   int ReadInstrument(uint16_t i, uint32_t& sampleCount);
+  void PlaceSampleData(uint32_t first, uint32_t end);
   void MakeSamples();
 
   XmHeader header_{};
@@ -358,6 +384,7 @@ class LoaderXM final : public ModLoader {
   uint16_t fileChannels_ = 0;  // channels of the file's cells (the model keeps at most 64)
   XmCell* cells_ = nullptr;    // one pattern, channel-major: (rows x c + r)
   XmSample* sampleTable_ = nullptr;
+  bool patternsFirst_ = true;  // version 1.04 on; else instruments, patterns, then sample data
 };
 
 int LoaderXM::Identify() {
@@ -395,6 +422,8 @@ int LoaderXM::Load() {
   module->numInstruments = std::min(header_.instrumentCount, kMaxInstruments);
   module->songFlags |= 0x01;
   if (header_.flags & 0x01) module->songFlags |= 0x02;
+  if (WrittenByFastTracker2(header_.trackerName)) module->songFlags |= SONG_FT2_LOOP_START;
+  patternsFirst_ = header_.version >= kPatternsFirst;
 
   bool added = false;
   for (uint16_t o = 0; o < module->numOrders; ++o) {
@@ -410,6 +439,8 @@ int LoaderXM::Load() {
   if (!AllocTrackTable() || !AllocPatternTables()) return QX_ERR_NO_MEMORY;
 
   ImageSeek(60 + int64_t{header_.headerSize}, 0);
+  if (!patternsFirst_)
+    if (int result = ReadInstruments(); result != QX_OK) return result;
   for (uint16_t p = 0; p < header_.patternCount; ++p)
     if (int result = ReadPattern(p); result != QX_OK) return result;
   if (added) {
@@ -423,7 +454,13 @@ int LoaderXM::Load() {
       module->tracks[keptPatterns_ * module->numChannels + c] = TrackFinish();
     }
   }
-  if (int result = ReadInstruments(); result != QX_OK) return result;
+  if (patternsFirst_) {
+    if (int result = ReadInstruments(); result != QX_OK) return result;
+  } else {
+    // The data of all samples follows the patterns, in sample order.
+    PlaceSampleData(0, module->numSamples);
+  }
+  MakeSamples();
   module->songFlags |= 0x3640;
   return QX_OK;
 }
@@ -435,7 +472,10 @@ int LoaderXM::ReadPattern(uint16_t p) {
   XmPatternHeader h;
   h.headerLength = ReadU32LE();
   h.packingType = ReadU8();
-  h.rows = ReadU16LE();
+  if (!patternsFirst_ && h.headerLength < 9)  // 1.02's header; 1.03 has 1.04's
+    h.rows = static_cast<uint16_t>(ReadU8() + 1);
+  else
+    h.rows = ReadU16LE();
   h.packedSize = ReadU16LE();
   if (ReadFailed()) return QX_ERR_CORRUPT;
   int64_t cellsAt = start + h.headerLength;
@@ -488,7 +528,6 @@ int LoaderXM::ReadInstruments() {
     if (int result = ReadInstrument(i, sampleCount); result != QX_OK) return result;
   module->numSamples = static_cast<uint16_t>(std::min<uint32_t>(sampleCount, kMaxSamples));
   if (!AllocSamples()) return QX_ERR_NO_MEMORY;
-  MakeSamples();
   return QX_OK;
 }
 
@@ -549,21 +588,28 @@ int LoaderXM::ReadInstrument(uint16_t i, uint32_t& sampleCount) {
     XmSample& smp = index < kMaxSamples ? sampleTable_[index] : discard;
     ReadSampleHeader(smp);
     if (ReadFailed()) return QX_ERR_CORRUPT;
-    smp.dataOffset = static_cast<uint32_t>(dataBytes);
     smp.vibratoType = h.vibratoType;
     smp.vibratoSweep = h.vibratoSweep;
     smp.vibratoDepth = h.vibratoDepth;
     smp.vibratoRate = h.vibratoRate;
-    dataBytes += smp.length;
+    dataBytes += StoredBytes(smp);
   }
-  // The data of these samples starts here, in sample order.
-  int64_t dataStart = ImageTell();
-  for (uint32_t s = sampleCount; s < sampleCount + h.sampleCount && s < kMaxSamples; ++s)
-    sampleTable_[s].dataOffset = static_cast<uint32_t>(
-        std::min<int64_t>(dataStart + sampleTable_[s].dataOffset, UINT32_MAX));
+  const uint32_t first = sampleCount;
   sampleCount += h.sampleCount;
+  if (!patternsFirst_) return QX_OK;  // the data is placed once the patterns are read
+  // The data of these samples starts here, in sample order.
+  PlaceSampleData(first, std::min<uint32_t>(sampleCount, kMaxSamples));
   ImageSeek(static_cast<int64_t>(dataBytes), 1);
   return QX_OK;
+}
+
+// Samples first..end-1 have their data from the reader's position on, one after the other.
+void LoaderXM::PlaceSampleData(uint32_t first, uint32_t end) {
+  uint64_t at = static_cast<uint64_t>(std::max<int64_t>(ImageTell(), 0));
+  for (uint32_t s = first; s < end; ++s) {
+    sampleTable_[s].dataOffset = static_cast<uint32_t>(std::min<uint64_t>(at, UINT32_MAX));
+    at += StoredBytes(sampleTable_[s]);
+  }
 }
 
 void LoaderXM::MakeSamples() {
@@ -584,6 +630,10 @@ void LoaderXM::MakeSamples() {
     smp.autoVib.oscFlags = static_cast<uint16_t>(h.vibratoType | 0x10 | 0x40);
     smp.autoVib.sweep = h.vibratoSweep;
     smp.flags = SMP_PAN | SMP_DELTA | SMP_SIGNED;
+    if (PackedAdpcm(h)) {  // decodes to plain values; a truncated file cuts it
+      smp.flags = SMP_PAN | SMP_SIGNED | SMP_ADPCM4;
+      smp.length = AdpcmFramesInImage(smp.fileOffset, smp.length);
+    }
     if (h.type & 0x03) smp.flags |= SMP_LOOP;
     if (h.type & 0x02) smp.flags |= SMP_PINGPONG;
     if (h.type & 0x10) {

@@ -33,6 +33,12 @@ enum : uint32_t {
   SONG_OFFSET_STOPS = 0x1000,     // a sample offset beyond the sample's end stops the note
   SONG_KEYOFF_SILENCES = 0x2000,  // key-off without an active volume envelope silences at once
   SONG_NO_CHANNEL_PAN = 0x4000,   // a new note does not take the channel's panning
+  // Amiga songs timed by the vertical blank: every Fxx sets the speed, none the tempo.
+  SONG_VBLANK = 0x100000,
+  // The MOD loader's candidate for SONG_VBLANK, which the player decides at load (and clears).
+  SONG_VBLANK_CANDIDATE = 0x200000,
+  // FastTracker 2's pattern loop: E60 also sets the row the next pattern starts at.
+  SONG_FT2_LOOP_START = 0x400000,
 };
 
 // Envelope flag bits (MODENV::flags).

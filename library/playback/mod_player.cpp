@@ -64,6 +64,7 @@ int ModPlayer::LoadModule(const char* fileName, const void* memory, uint32_t siz
     Unload();
     return result;
   }
+  DecideVblankTiming(state_);
   loader_ = chosen;
   return QX_OK;
 }

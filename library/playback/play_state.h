@@ -42,6 +42,7 @@ struct SequencerState {
   ChannelLoops loopCount;     // and the passes it has left
   int16_t pendingRow;        // row to continue from after the current row (-1 none)
   int16_t jumpOrder;         // target of a position jump in this row, taken at the next row advance
+  uint16_t nextPatternStart;  // FastTracker 2's E60: 1 + the row the next order starts at; 0 none
   int32_t startCountdown;    // ticks to skip before playback starts; -1 = finished
   bool visited[kMaxOrders];  // order positions entered since the start or the last wrap
   std::bitset<kMaxOrders * kTrackedRows> playedRows;  // rows played since then, per order

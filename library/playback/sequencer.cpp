@@ -53,7 +53,8 @@ Advance StepOrder(PlayState& s, bool repeat) {
   // in which no order has a row to play.
   for (int guard = 0; guard <= m.numOrders + 1; ++guard) {
     const bool jump = q.orderStep == 3 && q.jumpOrder >= 0;
-    q.row = static_cast<int16_t>(q.breakRow);
+    q.row = static_cast<int16_t>(q.nextPatternStart != 0 ? q.nextPatternStart - 1 : q.breakRow);
+    q.nextPatternStart = 0;
     if (q.orderStep == 3) q.order = static_cast<int16_t>(jump ? q.jumpOrder : q.order + 1);
     // A jump back to where the song has been is its end. The row counts: songs jump within their
     // patterns to rows they have not played yet (B00 with D63 on row 1 of the first order).
@@ -99,7 +100,7 @@ void CmdTempo(PlayState& s, uint8_t param) {
 
 void CmdSpeedTempo(PlayState& s, uint8_t param) {
   if (!FirstTickOutsideDelay(s.seq)) return;
-  if (param >= 32)
+  if (param >= 32 && !(s.module->songFlags & SONG_VBLANK))
     s.seq.tempo = param;
   else if (param != 0)
     s.seq.speed = param;
@@ -109,6 +110,7 @@ void CmdBreak(PlayState& s, uint8_t param) {
   if (s.seq.delayCount != 0) return;
   s.seq.breakRow = static_cast<uint16_t>(std::min(10 * (param >> 4) + (param & 0x0F), 64));
   s.seq.orderStep = 3;
+  s.seq.nextPatternStart = 0;  // the break's row wins over an earlier E60's
 }
 
 void CmdJump(PlayState& s, uint8_t param) {
@@ -118,6 +120,7 @@ void CmdJump(PlayState& s, uint8_t param) {
   // row go to that row of the jump's order, whichever channel holds which.
   q.jumpOrder = param;  // the rest of the row still plays from the current pattern
   q.orderStep = 3;      // the order step tells whether the target was played already
+  q.nextPatternStart = 0;
 }
 
 void PatternLoop(PlayState& s, uint8_t y) {
@@ -127,6 +130,9 @@ void PatternLoop(PlayState& s, uint8_t y) {
   const int c = s.current != nullptr ? s.current->channel : 0;
   if (y == 0) {
     q.loopStartRow[c] = static_cast<uint16_t>(q.row);
+    // FastTracker 2 starts the next pattern at this row too, unless a break or jump names another.
+    if (s.module->songFlags & SONG_FT2_LOOP_START)
+      q.nextPatternStart = static_cast<uint16_t>(q.row + 1);
     return;
   }
   if (q.loopCount[c] == 0)
@@ -170,6 +176,7 @@ void PlaybackInit(PlayState& s) {
   q.startCountdown = 2;
   q.pendingRow = -1;
   q.jumpOrder = -1;
+  q.nextPatternStart = 0;
   q.patternRowCount = RowsAt(s, 0);
   ForgetPlayed(q);
   s.outOfVoicesReported = false;
@@ -282,6 +289,7 @@ void EnterPosition(PlayState& s, int order) {
   q.orderStep = 0;
   q.breakRow = 0;
   q.jumpOrder = -1;
+  q.nextPatternStart = 0;
   q.tick = 0xFFFF;
   q.pendingDelay = q.delayCount = 0;
   q.pendingRow = -1;

@@ -192,3 +192,18 @@ SongTimeline ScanSong(PlayState& s) {
   DebugTrace("B");
   return out;
 }
+
+void DecideVblankTiming(PlayState& s) {
+  MODDATA& m = *s.module;
+  if (!(m.songFlags & SONG_VBLANK_CANDIDATE)) return;
+  m.songFlags &= ~uint32_t{SONG_VBLANK_CANDIDATE};
+  PlaybackInit(s);
+  const uint32_t tempoTimed = ScanSong(s).songLengthMs;
+  if (tempoTimed < kVblankTempoLengthMs) return;
+  m.songFlags |= SONG_VBLANK;
+  PlaybackInit(s);
+  const uint32_t vblankTimed = ScanSong(s).songLengthMs;
+  if (vblankTimed >= tempoTimed) m.songFlags &= ~uint32_t{SONG_VBLANK};
+  DebugTrace("MOD timing: %s (%u ms by tempo, %u ms by vertical blank)",
+             (m.songFlags & SONG_VBLANK) ? "vertical blank" : "tempo", tempoTimed, vblankTimed);
+}

@@ -23,3 +23,10 @@ struct SongTimeline {
 // Runs from the state of a fresh playback initialisation to the song's end, and leaves the
 // sequencer there.
 SongTimeline ScanSong(PlayState& s);
+
+// A song the loader marked SONG_VBLANK_CANDIDATE is timed by the vertical blank (SONG_VBLANK) when
+// it lasts at least this long with Fxx >= 0x20 as tempo and less with them as speed.
+constexpr uint32_t kVblankTempoLengthMs = 8 * 60 * 1000;
+// Decides the candidate's timing once, at load, for playback and the scan alike; the candidate
+// mark is cleared. Leaves the sequencer at a song end.
+void DecideVblankTiming(PlayState& s);

@@ -178,12 +178,16 @@ TEST_F(ModLoad, SampleDataFollowsThePatternsInSampleOrder) {
   EXPECT_EQ(module.samples[2].handle, 2);
 }
 
-TEST_F(ModLoad, PeriodsBecomeNotes) {
+TEST_F(ModLoad, PeriodsBecomeTheNearestNotes) {
   struct Case {
     uint16_t period;
-    int note;  // -1: no note
-  } cases[] = {{428, 48},  {856, 36},  {1712, 24}, {113, 71}, {56, 83},  {430, 48},
-               {2000, 24}, {4095, 24}, {55, -1},   {1, -1},   {907, 35}, {906, 35}};
+    int note;
+  } cases[] = {
+      {428, 48}, {856, 36}, {1712, 24}, {113, 71},  {56, 83},  {907, 35}, {906, 35},  // the table
+      {430, 48}, {100, 73}, {1664, 24}, {1663, 25},  // between: the nearer on the log scale
+      {25, 97},  {55, 83},  {3088, 14}, {2000, 21}, {4095, 9},  // beyond: the notes beyond
+      {1, 119},  // clamped to the notes the player plays
+  };
   ModWriter w;
   int r = 0;
   for (const Case& c : cases) w.row(r++, {Period(c.period)});
@@ -191,8 +195,99 @@ TEST_F(ModLoad, PeriodsBecomeNotes) {
   r = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
-    Bytes expected = c.note < 0 ? Bytes{} : Bytes{CMD_NOTE, static_cast<uint8_t>(c.note)};
-    EXPECT_EQ(RowOf(0, 0, r++), expected);
+    EXPECT_EQ(RowOf(0, 0, r++), (Bytes{CMD_NOTE, static_cast<uint8_t>(c.note)}));
+  }
+}
+
+TEST_F(ModLoad, AnMKFileOfEightChannelSizeHasEightChannels) {
+  struct Case {
+    int written;   // channels the patterns are written with
+    size_t extra;  // bytes after the sample data
+    uint8_t restart;
+    int channels;
+  } cases[] = {
+      {4, 0, 0, 4},    {8, 0, 0, 8},    {8, 1, 0, 8},  // a stray last byte too
+      {8, 2, 0, 4},                                    // fits neither: the tag's count
+      {4, 1, 0, 4},    {4, 1024, 0, 4},                // 4 channels and a pattern's worth
+      {8, 0, 0x7F, 4},                                 // only with the restart byte 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written * 10000 + c.extra * 10 + c.restart);
+    ModWriter w;
+    w.channels(c.written).tag("M.K.").orders({0, 1}).restartByte(c.restart);
+    w.sample(1, ModSampleSpec().Length(300));
+    w.pattern(1).row(0, {{}, {}, {}, Note(48, 1)});
+    if (c.written == 8) w.cell(0, 7, Note(60, 1));
+    Bytes file = w.bytes();
+    file.resize(file.size() + c.extra, 0);
+    ASSERT_EQ(Load(file), 0);
+    EXPECT_EQ(module.numChannels, c.channels);
+    EXPECT_STREQ(module.trackerName, "ProTracker");
+    if (c.channels != 8) continue;
+    EXPECT_EQ(RowOf(1, 7, 0), (Bytes{CMD_INSTR, 0, CMD_NOTE, 60}));
+    EXPECT_EQ(module.chanPan[7], 0);
+    EXPECT_EQ(device.samples.at(1).bytes.size(), 300u);
+  }
+  ModWriter flt;  // other 4-channel tags keep their count
+  flt.channels(8).tag("FLT4").restartByte(0);
+  ASSERT_EQ(Load(flt.bytes()), 0);
+  EXPECT_EQ(module.numChannels, 4);
+}
+
+TEST_F(ModLoad, FifteenSampleLoopStartsAreInBytes) {
+  struct Case {
+    ModSampleSpec fields;
+    uint32_t loopStart, loopEnd;
+    uint16_t flags;
+  } cases[] = {
+      {ModSampleSpec().Length(100).Loop(60, 40), 60, 100, SMP_SIGNED | SMP_LOOP | SMP_LOOPSTART},
+      {ModSampleSpec().Length(100).Loop(31, 20), 31, 51, SMP_SIGNED | SMP_LOOP | SMP_LOOPSTART},
+      // past the end: no loop, and the note plays from the start
+      {ModSampleSpec().Length(100).Loop(120, 10), 0, 0, SMP_SIGNED | SMP_LOOPSTART},
+  };
+  ModWriter w;
+  w.fifteenSamples();
+  int n = 0;
+  for (const Case& c : cases) w.sample(++n, c.fields);
+  ASSERT_EQ(Load(w.bytes()), 0);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(module.samples[i].loopStart, cases[i].loopStart);
+    EXPECT_EQ(module.samples[i].loopEnd, cases[i].loopEnd);
+    EXPECT_EQ(module.samples[i].flags, cases[i].flags);
+  }
+  ModWriter tagged;  // 31-sample files count words
+  tagged.sample(1, ModSampleSpec().Length(100).Loop(60, 40));
+  ASSERT_EQ(Load(tagged.bytes()), 0);
+  EXPECT_EQ(module.samples[0].loopStart, 60u);
+}
+
+TEST_F(ModLoad, TheEarliestFifteenSampleFilesReadEffects1And2AsArpeggioAndSlide) {
+  const auto rows = [](ModWriter w) {
+    w.fifteenSamples().sample(1, ModSampleSpec().Length(64));
+    w.row(0, {Fx(1, 0x37), Fx(2, 0x30), Fx(2, 0x05), Fx(2, 0)});
+    return w;
+  };
+  ASSERT_EQ(Load(rows(ModWriter()).bytes()), 0);
+  EXPECT_EQ(RowOf(0, 0, 0), (Bytes{CMD_ARPEGGIO, 0x37}));
+  EXPECT_EQ(RowOf(0, 1, 0), (Bytes{CMD_PORTA_DOWN, 3}));
+  EXPECT_EQ(RowOf(0, 2, 0), (Bytes{CMD_PORTA_UP, 5}));
+  EXPECT_EQ(RowOf(0, 3, 0), (Bytes{CMD_PORTA_DOWN, 0}));
+
+  struct Case {
+    const char* why;
+    ModWriter file;
+  } later[] = {
+      {"another effect", rows(ModWriter()).cell(1, 0, Fx(0xC, 0x20))},
+      {"a finetune", rows(ModWriter()).sample(2, ModSampleSpec().Length(8).Finetune(1))},
+      {"a longer sample", rows(ModWriter()).sample(2, ModSampleSpec().Length(10000))},
+      {"an arpeggio as effect 0", rows(ModWriter()).cell(1, 0, Fx(0, 0x47))},
+  };
+  for (Case& c : later) {
+    SCOPED_TRACE(c.why);
+    ASSERT_EQ(Load(c.file.bytes()), 0);
+    EXPECT_EQ(RowOf(0, 0, 0), (Bytes{CMD_PORTA_UP, 0x37}));
+    EXPECT_EQ(RowOf(0, 1, 0), (Bytes{CMD_PORTA_DOWN, 0x30}));
   }
 }
 

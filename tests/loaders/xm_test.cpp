@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,63 @@ TEST_F(XmLoad, OddRowCountsAndTempoZero) {
   EXPECT_EQ(module.initTempo, 125);
   EXPECT_EQ(module.patternRows[0], 64);   // no rows: 64 empty ones
   EXPECT_EQ(module.patternRows[1], 256);  // cut to the longest pattern the model keeps
+}
+
+// What a song loads as: every row of every track, and every sample's upload and fields.
+struct LoadedSong {
+  std::vector<Bytes> rows;
+  std::vector<Bytes> samples;
+  std::vector<uint32_t> fields;
+  bool operator==(const LoadedSong&) const = default;
+};
+
+TEST_F(XmLoad, Versions102And103StoreInstrumentsFirstAndAllSampleDataLast) {
+  const auto song = [](uint16_t version) {
+    XmWriter w;
+    w.version(version).channels(2).orders({0, 1, 0});
+    w.pattern(32).cell(0, 0, {.note = 49, .instrument = 1}).cell(31, 1, {.effect = 0xD});
+    w.pattern(64).cell(5, 1, {.note = 97, .instrument = 2, .volume = 0x30});
+    XmInstrumentSpec a{.name = "a", .samples = {Sample(10), Sample(7)}};
+    a.map[40] = 1;
+    w.instrument(a);
+    w.instrument({.name = "b",
+                  .samples = {{.data = {3, 4, 5, 6},
+                               .loopStart = 1,
+                               .loopLength = 2,
+                               .type = 1,
+                               .relativeNote = 5}}});
+    return w.bytes();
+  };
+  const auto loaded = [&](int result) {
+    EXPECT_EQ(result, 0);
+    LoadedSong out;
+    for (int p = 0; p < module.numPatterns; ++p)
+      for (int c = 0; c < module.numChannels; ++c)
+        for (int r = 0; r < module.patternRows[p]; ++r) out.rows.push_back(Row(p, c, r));
+    for (int s = 0; s < module.numSamples; ++s) {
+      const MODSAMPLE& smp = module.samples[s];
+      out.samples.push_back(device.samples.at(smp.handle).bytes);
+      out.fields.insert(out.fields.end(), {smp.length, smp.loopStart, smp.loopEnd, smp.flags});
+    }
+    for (int i = 0; i < module.numInstruments; ++i)
+      for (int n : {0, 40, 60}) out.fields.push_back(module.instruments[i].noteMap[n]);
+    return out;
+  };
+  const LoadedSong current = loaded(Load(song(0x0104)));
+  ASSERT_EQ(current.samples.size(), 3u);
+  for (uint16_t version : {0x0102, 0x0103}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(loaded(Load(song(version))), current);
+    EXPECT_EQ(module.patternRows[0], 32);
+    EXPECT_EQ(module.patternRows[1], 64);
+    char name[32];
+    std::snprintf(name, sizeof name, "FastTracker v1.%02x", version & 0xFF);
+    EXPECT_STREQ(module.trackerName, name);
+  }
+  Bytes cut = song(0x0102);  // the sample data is cut, not the instruments
+  cut.resize(cut.size() - 3);
+  ASSERT_EQ(Load(cut), 0);
+  EXPECT_EQ(module.samples[2].length, 1u);
 }
 
 TEST_F(XmLoad, GoodCorpusLoadsWithTheHeadersCounts) {

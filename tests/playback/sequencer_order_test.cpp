@@ -5,6 +5,7 @@
 #include "playback/play_state.h"
 #include "support/mod_writer.h"
 #include "support/player_harness.h"
+#include "support/xm_writer.h"
 
 namespace {
 
@@ -169,6 +170,54 @@ TEST_F(Orders, WithoutRepeatAJumpBackPlaysOnUntilTheSongTimeIsOver) {
   uint32_t percent = 0;
   h.player().GetProgress(&percent);
   EXPECT_EQ(percent, 100u);
+}
+
+// FastTracker 2: E60 also sets the row the next pattern starts at.
+XmWriter LoopSong(const std::string& tracker, XmCellSpec onRow5) {
+  XmWriter w;
+  w.trackerName(tracker).orders({0, 1, 2});
+  w.pattern(8)
+      .cell(0, 0, {.note = 49, .instrument = 1})
+      .cell(2, 0, {.effect = 0xE, .parameter = 0x60});
+  w.cell(5, 0, onRow5);
+  w.pattern(8).pattern(8);
+  w.instrument({.samples = {{.data = std::vector<uint8_t>(64, 3)}}});
+  return w;
+}
+
+TEST(FastTracker2PatternLoop, E60SetsTheRowTheNextPatternStartsAt) {
+  const XmCellSpec none{};
+  const XmCellSpec break0{.effect = 0xD, .parameter = 0x00};
+  const XmCellSpec break3{.effect = 0xD, .parameter = 0x03};
+  const XmCellSpec jump{.effect = 0xB, .parameter = 1};
+  struct Case {
+    const char* what;
+    XmWriter song;
+    Rows rows;
+  } cases[] = {
+      {"FastTracker 2, pattern end", LoopSong("FastTracker v2.00", none),
+       Pattern(0, 0, 7) + Pattern(1, 2, 7) + Pattern(2, 0, 7)},  // taken once, then cleared
+      {"blank tracker name", LoopSong("", none),
+       Pattern(0, 0, 7) + Pattern(1, 2, 7) + Pattern(2, 0, 7)},
+      {"FastTracker v 2.00", LoopSong("FastTracker v 2.00", none),
+       Pattern(0, 0, 7) + Pattern(1, 2, 7) + Pattern(2, 0, 7)},
+      {"a later break names its own row", LoopSong("FastTracker v2.00", break0),
+       Pattern(0, 0, 5) + Pattern(1, 0, 7) + Pattern(2, 0, 7)},
+      {"a later break to row 3", LoopSong("FastTracker v2.00", break3),
+       Pattern(0, 0, 5) + Pattern(1, 3, 7) + Pattern(2, 0, 7)},
+      {"a later jump starts at row 0", LoopSong("FastTracker v2.00", jump),
+       Pattern(0, 0, 5) + Pattern(1, 0, 7) + Pattern(2, 0, 7)},
+      {"another tracker", LoopSong("MilkyTracker", none),
+       Pattern(0, 0, 7) + Pattern(1, 0, 7) + Pattern(2, 0, 7)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerHarness h;
+    ASSERT_EQ(h.Load(c.song.bytes()), 0);
+    EXPECT_EQ(h.TotalMs(), c.rows.size() * 120u);  // the scan agrees
+    h.Play();
+    EXPECT_EQ(h.PlayRows(2 + 6 * 30), c.rows);
+  }
 }
 
 }  // namespace

@@ -261,4 +261,54 @@ TEST(SongLength, AnEmptySongHasNoLength) {
   EXPECT_EQ(h.seq().order, 0);
 }
 
+// Amiga songs timed by the vertical blank: every Fxx sets the speed.
+
+// Speed 31 on row 0, F20 on row 1: by tempo, rows of 31 ticks at 32 BPM (2.42 s); by the vertical
+// blank, rows of 32 ticks of 20 ms (0.64 s).
+ModWriter SlowSong(const std::string& tag, int orders) {
+  ModWriter w;
+  w.tag(tag).orders(std::vector<uint8_t>(orders, 0));
+  w.sample(1, ModSampleSpec().Length(64).Loop(0, 64));
+  w.row(0, {Note(48, 1) + Fx(0xF, 0x1F)}).row(1, {Fx(0xF, 0x20)});
+  return w;
+}
+
+constexpr double kVblankMs = 4 * (620 + 63 * 640);                    // 163760
+constexpr double kTempoMs = 620 + 63 * 2421.875 + 3 * 64 * 2421.875;  // 618198
+constexpr double kOneOrderTempoMs = 620 + 63 * 2421.875;
+
+TEST(VerticalBlankTiming, ALongSongTaggedMKThatIsShorterByVerticalBlankIsTimedSo) {
+  struct Case {
+    const char* what;
+    ModWriter song;
+    double ms;
+  } cases[] = {
+      {"M.K., 10 minutes by tempo", SlowSong("M.K.", 4), kVblankMs},
+      {"M!K!", SlowSong("M!K!", 4), kVblankMs},
+      {"another tag", SlowSong("FLT4", 4), kTempoMs},
+      {"shorter than 8 minutes by tempo", SlowSong("M.K.", 1), kOneOrderTempoMs},
+      {"speed and tempo in one row", SlowSong("M.K.", 4).cell(1, 1, Fx(0xF, 0x1F)), kTempoMs},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerHarness h;
+    ASSERT_EQ(h.Load(c.song.bytes()), 0);
+    EXPECT_NEAR(h.TotalMs(), c.ms, 200);
+    EXPECT_FALSE(h.player().Module().songFlags & SONG_VBLANK_CANDIDATE);
+  }
+}
+
+TEST(VerticalBlankTiming, PlaybackTakesF20AsSpeedAndEndsWhenTheScanSays) {
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(SlowSong("M.K.", 4).bytes()), 0);
+  h.Play();
+  h.Ticks(2 + 31 + 1);  // the start, row 0, tick 0 of row 1
+  EXPECT_EQ(h.seq().row, 1);
+  EXPECT_EQ(h.seq().speed, 32);
+  EXPECT_EQ(h.player().tempo, 125u);
+  const int64_t end = h.PlayToEnd(20000);
+  ASSERT_GE(end, 0);
+  EXPECT_NEAR(double(end) * 1000 / h.rate, kVblankMs, 60);
+}
+
 }  // namespace

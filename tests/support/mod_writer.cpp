@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/adpcm_writer.h"
+
 namespace {
 
 constexpr uint16_t kPeriods[60] = {
@@ -146,7 +148,7 @@ std::vector<uint8_t> ModWriter::bytes() const {
     PutBE16(out, s.length / 2);
     out.push_back(s.finetune);
     out.push_back(s.volume);
-    PutBE16(out, s.loopStart / 2);
+    PutBE16(out, fifteen_ ? s.loopStart : s.loopStart / 2);
     PutBE16(out, s.loopLength / 2);
   }
   out.push_back(songLength_);
@@ -170,10 +172,16 @@ std::vector<uint8_t> ModWriter::bytes() const {
   }
   for (int i = 0; i < n; ++i) {
     const ModSampleSpec& s = samples_[i];
-    for (uint32_t k = 0; k < s.length; ++k) {
-      int8_t v = k < s.data.size() ? s.data[k] : static_cast<int8_t>((k / 8) % 2 ? 64 : -64);
-      out.push_back(static_cast<uint8_t>(v));
+    std::vector<int8_t> frames(s.length);
+    for (uint32_t k = 0; k < s.length; ++k)
+      frames[k] = k < s.data.size() ? s.data[k] : static_cast<int8_t>((k / 8) % 2 ? 64 : -64);
+    if (s.adpcm) {
+      PutText(out, "ADPCM", 5);
+      std::vector<uint8_t> packed = PackAdpcm(frames);
+      out.insert(out.end(), packed.begin(), packed.end());
+      continue;
     }
+    for (int8_t v : frames) out.push_back(static_cast<uint8_t>(v));
   }
   out.resize(out.size() - std::min(truncate_, out.size()));
   return out;

@@ -34,6 +34,7 @@ struct ModSampleSpec {
   uint32_t loopStart = 0;    // bytes
   uint32_t loopLength = 0;   // bytes; 0 or 2 = no loop
   std::vector<int8_t> data;  // defaults to a square wave of `length` bytes
+  bool adpcm = false;        // stored as "ADPCM" and the data packed (adpcm_writer.h)
 
   ModSampleSpec& Name(std::string n) {
     name = std::move(n);
@@ -56,6 +57,10 @@ struct ModSampleSpec {
     loopLength = len;
     return *this;
   }
+  ModSampleSpec& Adpcm() {
+    adpcm = true;
+    return *this;
+  }
   ModSampleSpec& Data(std::vector<int8_t> d) {
     length = static_cast<uint32_t>(d.size());
     data = std::move(d);
@@ -71,7 +76,7 @@ class ModWriter {
   ModWriter& channels(int n);
   // An explicit tag; the channel count stays as set.
   ModWriter& tag(const std::string& fourChars);
-  // The tagless 15-sample layout (4 channels, restart byte 0x78).
+  // The tagless 15-sample layout (4 channels, restart byte 0x78); loop starts are stored in bytes.
   ModWriter& fifteenSamples();
   ModWriter& title(const std::string& text);
   ModWriter& sample(int number, const ModSampleSpec& fields);  // number 1..31

@@ -143,6 +143,7 @@ std::vector<uint8_t> S3mWriter::bytes() const {
     Put32(out, h + 20, fields.loopBegin);
     Put32(out, h + 24, fields.loopEnd);
     out[h + 28] = fields.volume;
+    out[h + 30] = fields.pack;
     out[h + 31] = fields.flags;
     Put32(out, h + 32, fields.middleC);
     PutText(out, h + 48, fields.name, 28);

@@ -22,6 +22,7 @@ struct S3mInstrumentSpec {
   uint32_t loopBegin = 0, loopEnd = 0;
   uint8_t volume = 64;
   uint8_t flags = 0;  // bit 0 loop, bit 2 16-bit
+  uint8_t pack = 0;   // 4: data is 4-bit ADPCM (give length)
   uint32_t middleC = 8363;
   std::string tag = "SCRS";
 };

@@ -66,7 +66,7 @@ std::vector<uint8_t> XmWriter::bytes() const {
   PutText(out, "Extended Module: ", 17);
   PutText(out, title_, 20);
   Put8(out, 0x1A);
-  PutText(out, "QX test writer", 20);
+  PutText(out, trackerName_, 20);
   Put16(out, version_);
   Put32(out, headerSize_);
   Put16(out, songLength_ >= 0 ? songLength_ : static_cast<int>(orders_.size()));
@@ -79,11 +79,27 @@ std::vector<uint8_t> XmWriter::bytes() const {
   Put16(out, bpm_);
   size_t orderBytes = headerSize_ > 20 ? headerSize_ - 20 : 0;
   for (size_t i = 0; i < orderBytes; ++i) Put8(out, i < orders_.size() ? orders_[i] : 0);
+  if (version_ >= 0x0104) {
+    PutPatterns(out);
+    PutInstruments(out, true);
+    return out;
+  }
+  PutInstruments(out, false);
+  PutPatterns(out);
+  for (const XmInstrumentSpec& ins : instruments_)
+    for (const XmSampleSpec& s : ins.samples) out.insert(out.end(), s.data.begin(), s.data.end());
+  return out;
+}
 
+void XmWriter::PutPatterns(std::vector<uint8_t>& out) const {
+  const bool old = version_ < 0x0103;
   for (const Pattern& p : patterns_) {
-    Put32(out, 9);
+    Put32(out, old ? 8 : 9);
     Put8(out, 0);
-    Put16(out, p.rows);
+    if (old)
+      Put8(out, p.rows - 1);
+    else
+      Put16(out, p.rows);
     size_t sizeAt = out.size();
     Put16(out, 0);
     if (p.empty) continue;
@@ -100,7 +116,9 @@ std::vector<uint8_t> XmWriter::bytes() const {
     out[sizeAt] = static_cast<uint8_t>(packed);
     out[sizeAt + 1] = static_cast<uint8_t>(packed >> 8);
   }
+}
 
+void XmWriter::PutInstruments(std::vector<uint8_t>& out, bool data) const {
   for (const XmInstrumentSpec& ins : instruments_) {
     size_t start = out.size();
     uint32_t count = ins.sampleCount >= 0 ? static_cast<uint32_t>(ins.sampleCount)
@@ -128,7 +146,8 @@ std::vector<uint8_t> XmWriter::bytes() const {
     out.resize(std::max(out.size(), start + size), 0);
     if (out.size() > start + size && size >= 29) out.resize(start + size);
     for (const XmSampleSpec& s : ins.samples) {
-      Put32(out, static_cast<uint32_t>(s.data.size()));
+      Put32(out,
+            s.length >= 0 ? static_cast<uint32_t>(s.length) : static_cast<uint32_t>(s.data.size()));
       Put32(out, s.loopStart);
       Put32(out, s.loopLength);
       Put8(out, s.volume);
@@ -136,10 +155,10 @@ std::vector<uint8_t> XmWriter::bytes() const {
       Put8(out, s.type);
       Put8(out, s.panning);
       Put8(out, static_cast<uint8_t>(s.relativeNote));
-      Put8(out, 0);
+      Put8(out, s.reserved);
       PutText(out, s.name, 22);
     }
+    if (!data) continue;
     for (const XmSampleSpec& s : ins.samples) out.insert(out.end(), s.data.begin(), s.data.end());
   }
-  return out;
 }

@@ -25,6 +25,8 @@ struct XmEnvelopeSpec {
 
 struct XmSampleSpec {
   std::vector<uint8_t> data{};             // bytes as stored (delta-coded)
+  int length = -1;                         // declared length in bytes; -1 = data.size()
+  uint8_t reserved = 0;                    // 0xAD: data is 4-bit ADPCM
   uint32_t loopStart = 0, loopLength = 0;  // bytes
   uint8_t volume = 64;
   int8_t finetune = 0;
@@ -51,8 +53,14 @@ class XmWriter {
     title_ = t;
     return *this;
   }
+  // Versions before 0x0104 store instruments and sample headers first, then the patterns, then
+  // all sample data; before 0x0103 the pattern header is 8 bytes (row count - 1 in one byte).
   XmWriter& version(uint16_t v) {
     version_ = v;
+    return *this;
+  }
+  XmWriter& trackerName(const std::string& t) {
+    trackerName_ = t;
     return *this;
   }
   XmWriter& channels(int n) {
@@ -112,6 +120,9 @@ class XmWriter {
   std::vector<uint8_t> bytes() const;
 
  private:
+  void PutPatterns(std::vector<uint8_t>& out) const;
+  // Instrument headers with their sample headers; with data, each followed by its samples' data.
+  void PutInstruments(std::vector<uint8_t>& out, bool data) const;
   struct Cell {
     int row, channel;
     XmCellSpec fields;
@@ -124,6 +135,7 @@ class XmWriter {
   };
   std::string title_;
   uint16_t version_ = 0x0104;
+  std::string trackerName_ = "QX test writer";
   int channels_ = 1;
   std::vector<uint8_t> orders_{0};
   int songLength_ = -1;
