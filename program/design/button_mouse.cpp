@@ -2,12 +2,11 @@
 // events that become player commands.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "design/design_window.h"
 
 namespace {
-
-constexpr double kPi = 3.1415927;
 
 int Saturate(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
@@ -46,7 +45,7 @@ bool DesignWindow::HitButton(int i) {
     if (dx == 0)
       t = dy > 0 ? 360 : 180;
     else
-      t = std::atan(static_cast<double>(dy) / static_cast<double>(dx)) * 180 / kPi +
+      t = std::atan(static_cast<double>(dy) / static_cast<double>(dx)) * 180 / std::numbers::pi +
           (dx < 0 ? 90 : 270);
     auto angle = static_cast<uint16_t>(static_cast<int>(t));
     if (angle <= 30 || angle >= 330) return false;
