@@ -15,6 +15,7 @@
 
 #include "design/design_list.h"
 #include "design/design_window.h"
+#include "design/still_port.h"
 #include "png_file.h"
 
 namespace {
@@ -23,17 +24,6 @@ constexpr const char* kUsage =
     "Usage: zelko-design-render DESIGN.des SCHEME OUT.png [--state playing|paused|stopped]\n"
     "                           [--time MS] [--file NAME]\n"
     "Draws a scheme (its number from 0, or its name) of a design as the player shows it.\n";
-
-// Shows a fixed player state; the buttons' commands do nothing here.
-class StillPort : public PlayerPort {
- public:
-  explicit StillPort(PlayerState state) : state_(std::move(state)) {}
-  void IssueCommand(int32_t, int32_t) override {}
-  PlayerState State() override { return state_; }
-
- private:
-  PlayerState state_;
-};
 
 uint8_t Widen(int c5) {
   return static_cast<uint8_t>(c5 << 3 | c5 >> 2);
