@@ -84,8 +84,7 @@ int DesignWindow::MaskTest(int i, int x, int y) const {
   int64_t column = (o->options & OO_XFRAMES) ? step + dx : dx;
   int64_t row = (o->options & OO_XFRAMES) ? dy : step + dy;
   if (column < 0 || row < 0 || column >= p->width || row >= p->height) return kMaskHole;
-  uint16_t pixel = p->pixels[static_cast<size_t>(p->height - 1 - row) * static_cast<size_t>(p->width) +
-                             static_cast<size_t>(column)];
+  uint16_t pixel = p->At(column, row);
   if (pixel == kHolePixel) return kMaskHole;
   return pixel == kSeeThroughPixel ? kMaskSeeThrough : kMaskSolid;
 }

@@ -93,8 +93,7 @@ class DefaultDesignWindow : public ::testing::Test {
     int background = -1;
     for (size_t o = 0; o < pictures_.objects.size(); ++o)
       if (pictures_.info[o].width == uint32_t(w) && pictures_.info[o].height == uint32_t(h) &&
-          std::strncmp(pictures_.objects[o].name, "bg_", 3) == 0 &&
-          window_.HasPicture(int(o)))
+          std::strncmp(pictures_.objects[o].name, "bg_", 3) == 0 && window_.HasPicture(int(o)))
         background = int(o);
     EXPECT_GE(background, 0);
     std::vector<int> out(size_t(w) * h);
@@ -150,7 +149,8 @@ class DefaultDesignWindow : public ::testing::Test {
           frame(b.object, playFrame, b.x, b.y);
           break;
         case BT_NAMEPLACE:
-          text(b.object, s.playerExists ? NameField(s.fileName) : std::string(12, ' '), b.x, b.y, 0);
+          text(b.object, s.playerExists ? NameField(s.fileName) : std::string(12, ' '), b.x, b.y,
+               0);
           break;
         case BT_TIMEMIN:
           text(b.object, number(s.minutes, 2, s.playing), b.x, b.y, 16);
@@ -302,12 +302,8 @@ TEST_F(DefaultDesignWindow, ClickSequenceIssuesTheCommands) {
   Click(sx, sy);
 
   std::vector<IssuedCommand> expected = {
-      {PC_PLAY, play, 0},
-      {PC_PAUSE, pause, 0},
-      {PC_FORWARD, forward, 0},
-      {PC_FORWARD, -1, 0},
-      {PC_SETVOL, volume, 32767},
-      {PC_SETVOL, volume, 225 * 65535 / 270},
+      {PC_PLAY, play, 0},  {PC_PAUSE, pause, 0},       {PC_FORWARD, forward, 0},
+      {PC_FORWARD, -1, 0}, {PC_SETVOL, volume, 32767}, {PC_SETVOL, volume, 225 * 65535 / 270},
       {PC_STOP, stop, 0},
   };
   EXPECT_EQ(port_.commands, expected);

@@ -107,8 +107,10 @@ TEST(DesignRender, SchemeAsTheWindowShowsIt) {
 TEST(DesignRender, Failures) {
   std::string out = TempPath("render_fail_" + std::to_string(getpid()) + ".png");
   EXPECT_EQ(RenderTool(""), 2);
-  EXPECT_EQ(RenderTool(std::string("'") + ZELKO_DEFAULT_DESIGN + "' 0 '" + out + "' --state dancing"), 2);
-  EXPECT_EQ(RenderTool(std::string("'") + ZELKO_DEFAULT_DESIGN + "' 0 '" + out + "' --time soon"), 2);
+  EXPECT_EQ(
+      RenderTool(std::string("'") + ZELKO_DEFAULT_DESIGN + "' 0 '" + out + "' --state dancing"), 2);
+  EXPECT_EQ(RenderTool(std::string("'") + ZELKO_DEFAULT_DESIGN + "' 0 '" + out + "' --time soon"),
+            2);
   EXPECT_EQ(RenderTool("/nonexistent.des 0 '" + out + "'"), 1);
   std::ifstream err(ErrorPath());
   std::string message((std::istreambuf_iterator<char>(err)), {});

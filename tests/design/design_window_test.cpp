@@ -37,7 +37,8 @@ TestDesign Basic() {
   back.at(5, 5) = kSeeThroughPixel;
   TestPicture key(6, 16, 0);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 6; ++x) key.at(x, y) = (x == 0 && y % 4 == 0) ? kHolePixel : KeyColour(y / 4);
+    for (int x = 0; x < 6; ++x)
+      key.at(x, y) = (x == 0 && y % 4 == 0) ? kHolePixel : KeyColour(y / 4);
   TestPicture digits(33, 5, 0);
   for (int x = 0; x < 33; ++x)
     for (int y = 0; y < 5; ++y) digits.at(x, y) = DigitColour(x / 3);
@@ -57,10 +58,15 @@ TestDesign Basic() {
                TestObject("whole.bmp"),
                TestObject("knob.bmp", 0, 0, 0, OO_USEMASK),
                TestObject("back2.bmp")};
-  d.pictures = {{"back.bmp", back},   {"key.bmp", key},     {"digits.bmp", digits},
-                {"text.bmp", text},   {"thumb.bmp", TestPicture(10, 6, kThumbColour)},
-                {"tall.bmp", TestPicture(5, 16, 0x1234)}, {"whole.bmp", TestPicture(5, 16, 0x1235)},
-                {"knob.bmp", knob},   {"back2.bmp", back2}};
+  d.pictures = {{"back.bmp", back},
+                {"key.bmp", key},
+                {"digits.bmp", digits},
+                {"text.bmp", text},
+                {"thumb.bmp", TestPicture(10, 6, kThumbColour)},
+                {"tall.bmp", TestPicture(5, 16, 0x1234)},
+                {"whole.bmp", TestPicture(5, 16, 0x1235)},
+                {"knob.bmp", knob},
+                {"back2.bmp", back2}};
   d.schemes = {TestScheme{{}, kBack, 0, kW, kH}};
   return d;
 }
@@ -117,7 +123,9 @@ TEST_F(DesignWindowTest, BufferIsTheBackgroundWithTheFrames) {
   EXPECT_EQ(window_.Button(1)->h, 4);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
-      uint16_t expect = x == kW - 1 ? kHolePixel : (x == 5 && y == 5) ? kSeeThroughPixel : BgColour(x, y);
+      uint16_t expect = x == kW - 1          ? kHolePixel
+                        : (x == 5 && y == 5) ? kSeeThroughPixel
+                                             : BgColour(x, y);
       bool inKey = (x >= 20 && x < 26 && y >= 10 && y < 14) || (x >= 157 && y >= 62);
       bool hole = (x == 20 && y == 10) || (x == 157 && y == 62);
       if (inKey && !hole) expect = KeyColour(0);
@@ -185,7 +193,10 @@ TEST_F(DesignWindowTest, SchemeSwitchKeepsThePicturesItStillUses) {
                           TestButton(kTall, 10, 0, 0, 0, 0, 0, BT_PLOTBUTTON)};
   d.schemes.push_back(TestScheme{{TestButton(kKey, 0, 0, 0, 0, 0, 0, BT_PLOTBUTTON),
                                   TestButton(kWhole, 10, 0, 0, 0, 0, 0, BT_PLOTBUTTON)},
-                                 kBack2, 0, kW, kH});
+                                 kBack2,
+                                 0,
+                                 kW,
+                                 kH});
   ASSERT_TRUE(d.Write(path_));
   DesignList list;
   list.found = true;
@@ -229,6 +240,18 @@ TEST_F(DesignWindowTest, DamagedDesignsGiveTheirMessages) {
        },
        kButtonsFailed},
   };
+  // A run-length picture of a few bytes whose header claims 8192 x 8192 pixels.
+  auto huge = [](TestDesign& d) {
+    std::vector<uint8_t> bmp = BmpOf(TestPicture(1, 1, 0));
+    bmp[18] = 0, bmp[19] = 0x20, bmp[22] = 0, bmp[23] = 0x20, bmp[28] = 8, bmp[30] = 1;
+    d.pictures.erase(d.pictures.begin() + kKey);
+    d.rawMembers.push_back({"key.bmp", bmp});
+    d.schemes[0].buttons = {TestButton(kKey, 0, 0, 0, 0, 0, 0, BT_PLOTBUTTON)};
+  };
+  EXPECT_TRUE(Load(Basic()).ok());
+  TestDesign big = Basic();
+  huge(big);
+  EXPECT_EQ(Load(big).message, kObjectReadFailed) << "more pixels than a design may hold";
   for (const Case& c : cases) {
     TestDesign d = Basic();
     c.damage(d);
@@ -246,8 +269,8 @@ TEST_F(DesignWindowTest, DamagedDesignsGiveTheirMessages) {
 TEST_F(DesignWindowTest, FramesFollowTheStateTable) {
   // A plain key and a mouse-sensitive one, both held while pressed.
   LoadWith({TestButton(kKey, 10, 10, 0, 0, PC_REWIND, UC_LBUTTON | UC_SAFLONG, BT_PLOTBUTTON),
-            TestButton(kKey, 30, 10, 0, 0, PC_FORWARD,
-                       UC_LBUTTON | UC_SAFLONG | UC_MOUSESENSITIVE, BT_PLOTBUTTON)});
+            TestButton(kKey, 30, 10, 0, 0, PC_FORWARD, UC_LBUTTON | UC_SAFLONG | UC_MOUSESENSITIVE,
+                       BT_PLOTBUTTON)});
   window_.OnMouseMove(12, 11);
   EXPECT_EQ(Frame(1), 0) << "not mouse-sensitive: over shows nothing";
   window_.OnButtonDown(MouseButton::kLeft, false, 12, 11);
@@ -269,8 +292,9 @@ TEST_F(DesignWindowTest, FramesFollowTheStateTable) {
 }
 
 TEST_F(DesignWindowTest, PressedForATenthOfASecondBeforeTheCommand) {
-  LoadWith({TestButton(kKey, 10, 10, 0, 0, PC_PLAY, UC_LBUTTONCLICK | UC_SAF01SEC, BT_PLOTBUTTON),
-            TestButton(kKey, 30, 10, 0, 0, PC_STOP, UC_LBUTTONCLICK | UC_SAFNOWAIT, BT_PLOTBUTTON)});
+  LoadWith(
+      {TestButton(kKey, 10, 10, 0, 0, PC_PLAY, UC_LBUTTONCLICK | UC_SAF01SEC, BT_PLOTBUTTON),
+       TestButton(kKey, 30, 10, 0, 0, PC_STOP, UC_LBUTTONCLICK | UC_SAFNOWAIT, BT_PLOTBUTTON)});
   std::vector<std::string> events;
   port_.onWait = [&](int ms) {
     events.push_back("wait " + std::to_string(ms) + " showing " +
@@ -306,11 +330,11 @@ TEST_F(DesignWindowTest, LatchingButtonsAlternate) {
 }
 
 TEST_F(DesignWindowTest, OnlyTheEventsAButtonTakes) {
-  LoadWith({TestButton(kKey, 10, 10, 0, 0, PC_PLAY, UC_LBUTTONCLICK, BT_PLOTBUTTON),
-            TestButton(kKey, 30, 10, 0, 0, PC_OPEN, UC_DLBUTTON, BT_PLOTBUTTON),
-            TestButton(kKey, 50, 10, 0, 0, PC_PAUSE, UC_LBUTTONCLICK | UC_ONLYPLAYING,
-                       BT_PLOTBUTTON),
-            TestButton(kKey, 70, 10, 0, 0, PC_NEXT, UC_LBUTTONCLICK | UC_USEMASK, BT_PLOTBUTTON)});
+  LoadWith(
+      {TestButton(kKey, 10, 10, 0, 0, PC_PLAY, UC_LBUTTONCLICK, BT_PLOTBUTTON),
+       TestButton(kKey, 30, 10, 0, 0, PC_OPEN, UC_DLBUTTON, BT_PLOTBUTTON),
+       TestButton(kKey, 50, 10, 0, 0, PC_PAUSE, UC_LBUTTONCLICK | UC_ONLYPLAYING, BT_PLOTBUTTON),
+       TestButton(kKey, 70, 10, 0, 0, PC_NEXT, UC_LBUTTONCLICK | UC_USEMASK, BT_PLOTBUTTON)});
   Click(MouseButton::kRight, 12, 11);
   Press(MouseButton::kLeft, 12, 11);
   window_.OnMouseMove(13, 11);
@@ -349,10 +373,9 @@ TEST_F(DesignWindowTest, OverlappingButtonsAndContinueSearch) {
 
 TEST_F(DesignWindowTest, CommandThatSwitchesTheSchemeEndsTheDispatch) {
   TestDesign d = Basic();
-  d.schemes[0].buttons = {
-      TestButton(kBack, 0, 0, 50, 30, PC_SCHEMENEXT, UC_LBUTTONCLICK | UC_CONTINUESEARCH,
-                 BT_ONLYPLACE),
-      TestButton(kBack, 0, 0, 50, 30, PC_PREV, UC_LBUTTONCLICK, BT_ONLYPLACE)};
+  d.schemes[0].buttons = {TestButton(kBack, 0, 0, 50, 30, PC_SCHEMENEXT,
+                                     UC_LBUTTONCLICK | UC_CONTINUESEARCH, BT_ONLYPLACE),
+                          TestButton(kBack, 0, 0, 50, 30, PC_PREV, UC_LBUTTONCLICK, BT_ONLYPLACE)};
   d.schemes.push_back(TestScheme{{}, kBack2, 0, 30, 20});
   ASSERT_TRUE(d.Write(path_));
   DesignList list;
@@ -371,15 +394,21 @@ TEST_F(DesignWindowTest, CommandThatSwitchesTheSchemeEndsTheDispatch) {
 }
 
 TEST_F(DesignWindowTest, RoundSliderAngles) {
-  LoadWith({TestButton(kKnob, 60, 30, 20, 5, PC_SETVOL, UC_LBUTTON | UC_NORESET,
-                       BT_ROUNDSLIDER)});
+  LoadWith({TestButton(kKnob, 60, 30, 20, 5, PC_SETVOL, UC_LBUTTON | UC_NORESET, BT_ROUNDSLIDER)});
   // Degrees from straight down through the left side; -1: no hit.
   struct Case {
     int degrees;
     int value;
   };
-  for (Case c : {Case{30, -1}, {40, 0}, {90, 10922}, {180, 32767}, {315, 65535}, {320, 65535},
-                 {329, 65535}, {335, -1}, {0, -1}}) {
+  for (Case c : {Case{30, -1},
+                 {40, 0},
+                 {90, 10922},
+                 {180, 32767},
+                 {315, 65535},
+                 {320, 65535},
+                 {329, 65535},
+                 {335, -1},
+                 {0, -1}}) {
     double t = c.degrees * 3.14159265358979 / 180;
     int x = 60 + static_cast<int>(std::lround(-20 * std::sin(t)));
     int y = 30 + static_cast<int>(std::lround(20 * std::cos(t)));
@@ -423,14 +452,14 @@ TEST_F(DesignWindowTest, KnobTurnsWithTheVolume) {
 }
 
 TEST_F(DesignWindowTest, TrackBarValuesAndThumb) {
-  LoadWith({TestButton(kThumb, 20, 40, 100, 4, PC_SETBAL, UC_LBUTTON | UC_NORESET,
-                       BT_TRACKBAR)});
+  LoadWith({TestButton(kThumb, 20, 40, 100, 4, PC_SETBAL, UC_LBUTTON | UC_NORESET, BT_TRACKBAR)});
   EXPECT_EQ(window_.ButtonRect(1).right, 20 + 100 + 10);
   struct Case {
     int dx;
     int value;
   };
-  for (Case c : {Case{5, 0}, {0, 0}, {55, 32767}, {105, 65535}, {109, 65535}, {110, -1}, {-1, -1}}) {
+  for (Case c :
+       {Case{5, 0}, {0, 0}, {55, 32767}, {105, 65535}, {109, 65535}, {110, -1}, {-1, -1}}) {
     window_.OnMouseMove(20 + c.dx, 43);
     EXPECT_EQ(window_.FocusedButton(), c.value < 0 ? 0 : 1) << c.dx;
     if (c.value >= 0) {
@@ -453,8 +482,7 @@ TEST_F(DesignWindowTest, TrackBarValuesAndThumb) {
 }
 
 TEST_F(DesignWindowTest, PressedSliderFollowsTheMouse) {
-  LoadWith({TestButton(kThumb, 20, 40, 100, 4, PC_SETBAL, UC_LBUTTON | UC_NORESET,
-                       BT_TRACKBAR)});
+  LoadWith({TestButton(kThumb, 20, 40, 100, 4, PC_SETBAL, UC_LBUTTON | UC_NORESET, BT_TRACKBAR)});
   Press(MouseButton::kLeft, 25, 43);
   window_.OnMouseMove(75, 43);
   window_.OnButtonUp(MouseButton::kLeft, 75, 43);
@@ -470,9 +498,13 @@ TEST(NameField, LaysOutNameAndExtension) {
     const char* path;
     const char* field;
   };
-  for (Case c : {Case{"/music/ABCDEFGHIJKL.MOD", "EFGHIJKL.MOD"}, {"/music/ABCD.XM", "ABCD    .XM "},
-                 {"ABCDE", "A       BCDE"}, {"", "            "}, {"/music/", "            "},
-                 {"/a/satell.s3m", "satell  .s3m"}, {"x.it", "x       .it "}}) {
+  for (Case c : {Case{"/music/ABCDEFGHIJKL.MOD", "EFGHIJKL.MOD"},
+                 {"/music/ABCD.XM", "ABCD    .XM "},
+                 {"ABCDE", "A       BCDE"},
+                 {"", "            "},
+                 {"/music/", "            "},
+                 {"/a/satell.s3m", "satell  .s3m"},
+                 {"x.it", "x       .it "}}) {
     EXPECT_EQ(NameField(c.path), c.field) << c.path;
   }
 }
@@ -496,7 +528,8 @@ TEST_F(DesignWindowTest, DigitsAndNameFields) {
   EXPECT_EQ(glyphAt(46, 10), 2);
   // Upper-case glyphs for the lower-case extension: "EFGHIJKL.MOD".
   std::string shown;
-  for (int i = 0; i < 12; ++i) shown += static_cast<char>(window_.WindowPixel(10 + 2 * i, 30) - 0x0100 + 32);
+  for (int i = 0; i < 12; ++i)
+    shown += static_cast<char>(window_.WindowPixel(10 + 2 * i, 30) - 0x0100 + 32);
   EXPECT_EQ(shown, "EFGHIJKL.MOD");
 }
 
@@ -574,8 +607,8 @@ TEST_F(DesignWindowTest, TimerRepeatsHeldButtonsAndSlidesTheUpBar) {
   window_.TimerAutoRepeat();
   window_.OnButtonUp(MouseButton::kLeft, 12, 11);
   window_.TimerAutoRepeat();
-  EXPECT_EQ(port_.commands,
-            (std::vector<IssuedCommand>{{PC_FORWARD, 1, 0}, {PC_FORWARD, -1, 0}, {PC_FORWARD, -1, 0}}));
+  EXPECT_EQ(port_.commands, (std::vector<IssuedCommand>{
+                                {PC_FORWARD, 1, 0}, {PC_FORWARD, -1, 0}, {PC_FORWARD, -1, 0}}));
 
   EXPECT_TRUE(window_.CursorOutside(kW - 1, 5)) << "a hole";
   EXPECT_FALSE(window_.CursorOutside(5, 5)) << "see-through counts as inside";
@@ -601,14 +634,15 @@ TEST_F(DesignWindowTest, ReleasingTheMouseStatesClearsHover) {
 
 TEST_F(DesignWindowTest, WildIndexesAndSizesStayInTheTables) {
   // Buttons beyond the object table, frames far outside their pictures, huge sizes and positions.
-  LoadWith({TestButton(255, 10, 10, 6, 4, PC_PLAY, UC_ALLEVENTS | UC_USEMASK, BT_PLOTBUTTON),
-            TestButton(-5, 10, 10, 0, 0, PC_PLAY, UC_ALLEVENTS, BT_TRACKBAR),
-            TestButton(kKey, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, PC_PLAY, UC_ALLEVENTS,
-                       BT_PLOTBUTTON),
-            TestButton(kKnob, 50, 30, INT32_MAX, INT32_MIN, PC_SETVOL, UC_ALLEVENTS, BT_ROUNDSLIDER),
-            TestButton(kThumb, INT32_MIN, 40, INT32_MIN, 0, PC_SETBAL, UC_ALLEVENTS, BT_TRACKBAR),
-            TestButton(kDigits, -100, -100, 0, 0, 0, 0, BT_TIMEMIN),
-            TestButton(kText, 150, 60, 0, 0, 0, UC_MOUSESENSITIVE, BT_NAMEPLACE)});
+  LoadWith(
+      {TestButton(255, 10, 10, 6, 4, PC_PLAY, UC_ALLEVENTS | UC_USEMASK, BT_PLOTBUTTON),
+       TestButton(-5, 10, 10, 0, 0, PC_PLAY, UC_ALLEVENTS, BT_TRACKBAR),
+       TestButton(kKey, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, PC_PLAY, UC_ALLEVENTS,
+                  BT_PLOTBUTTON),
+       TestButton(kKnob, 50, 30, INT32_MAX, INT32_MIN, PC_SETVOL, UC_ALLEVENTS, BT_ROUNDSLIDER),
+       TestButton(kThumb, INT32_MIN, 40, INT32_MIN, 0, PC_SETBAL, UC_ALLEVENTS, BT_TRACKBAR),
+       TestButton(kDigits, -100, -100, 0, 0, 0, 0, BT_TIMEMIN),
+       TestButton(kText, 150, 60, 0, 0, 0, UC_MOUSESENSITIVE, BT_NAMEPLACE)});
   window_.SetPlayButtonState(7, true);
   port_.state.playing = port_.state.playerExists = true;
   port_.state.minutes = -7;
@@ -619,7 +653,8 @@ TEST_F(DesignWindowTest, WildIndexesAndSizesStayInTheTables) {
       Click(MouseButton::kLeft, x, y);
       window_.OnButtonDown(MouseButton::kRight, true, x, y);
     }
-  EXPECT_EQ(window_.WindowPixel(12, 11), BgColour(12, 11)) << "an object beyond the table draws nothing";
+  EXPECT_EQ(window_.WindowPixel(12, 11), BgColour(12, 11))
+      << "an object beyond the table draws nothing";
   EXPECT_EQ(window_.MaskTest(1, 12, 11), kMaskSeeThrough);
 }
 
