@@ -124,10 +124,9 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
   DesignResult objects = LoadObjects(lib, sameDesign);
   if (objects.fatal()) return objects;
 
-  if (options_ & SO_GOTOLUCORNER) {
-    left_ = 0;
-    top_ = 0;
-  }
+  // The top-left corner, or where the last ordinary scheme was.
+  left_ = (options_ & SO_GOTOLUCORNER) ? 0 : savedLeft_;
+  top_ = (options_ & SO_GOTOLUCORNER) ? 0 : savedTop_;
   buffer_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) BufferPixel(x, y) = BackgroundPixel(x, y);
@@ -223,6 +222,10 @@ void DesignWindow::FreeObjects() {
 }
 
 void DesignWindow::UnloadDesign() {
+  if (Loaded() && !(options_ & SO_GOTOLUCORNER)) {
+    savedLeft_ = left_;
+    savedTop_ = top_;
+  }
   switching_ = true;
   ++generation_;
   port_.CaptureMouse(false);
@@ -254,6 +257,10 @@ std::vector<ForcedSetting> DesignWindow::ForcedSettings() const {
 }
 
 void DesignWindow::SetWindowPosition(int left, int top) {
+  if (!Loaded()) {
+    savedLeft_ = left;
+    savedTop_ = top;
+  }
   if (Loaded() && (options_ & SO_GOTOLUCORNER)) return;
   left_ = left;
   top_ = top;

@@ -580,8 +580,17 @@ TEST_F(DesignWindowTest, ForcedSettingsAndOptions) {
   LoadWith({});
   EXPECT_TRUE(window_.ForcedSettings().empty());
   EXPECT_FALSE(window_.RemovesAlwaysOnTop());
+  EXPECT_TRUE(window_.SavesWindowPosition());
   EXPECT_EQ(window_.WindowLeft(), 300);
   EXPECT_EQ(window_.WindowTop(), 200);
+  window_.SetWindowPosition(310, 220);  // moved
+  LoadWith({}, SO_GOTOLUCORNER);
+  EXPECT_EQ(window_.WindowLeft(), 0);
+  window_.SetWindowPosition(5, 5);  // the corner stays
+  EXPECT_EQ(window_.WindowLeft(), 0);
+  LoadWith({});
+  EXPECT_EQ(window_.WindowLeft(), 310) << "back where the ordinary scheme was";
+  EXPECT_EQ(window_.WindowTop(), 220);
 }
 
 TEST_F(DesignWindowTest, DragAreaMovesTheWindow) {
