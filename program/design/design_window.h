@@ -10,6 +10,11 @@
 //
 // Nothing here ends the program: loading returns a DesignResult. Every index a design holds is
 // checked against its table, and all drawing is clipped to the buffer.
+//
+// One DesignWindow belongs to the window's thread: the playback thread's redraw requests
+// (UpdateButtons, SetPlayButtonState) are posted to that thread, not made from its own. A command
+// a button issues may switch the design (SwitchDesign) before it returns; the mouse handling
+// notices and stops offering the event to the buttons of the scheme that is gone.
 #pragma once
 
 #include <cstdint>
