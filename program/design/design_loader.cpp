@@ -153,6 +153,7 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
   quiet_ = true;
   UpdateButtons(false, BT_DRAWMASK);
   PaintWindow();
+  painted_.assign(1, ButtonBox{0, 0, width_ - 1, height_ - 1});
   quiet_ = false;
   return result;
 }

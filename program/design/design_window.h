@@ -154,6 +154,10 @@ class DesignWindow {
   // Draws the buttons flagged for redraw into the buffer. False when there is nothing to show
   // (no design, minimized, or while switching); then the shell shows nothing new.
   bool PaintWindow(bool minimized = false);
+  // The rectangles the last PaintWindow drew buttons into, each grown by 2 pixels to the right and
+  // bottom and clipped to the window (the rest of the buffer is as the paint before left it).
+  // After a load, everything is new: the whole window.
+  const std::vector<ButtonBox>& PaintedRects() const { return painted_; }
 
   // ---- Mouse ----
 
@@ -235,6 +239,7 @@ class DesignWindow {
   int playButton_ = 0;
   std::vector<uint16_t> buffer_;
   std::vector<RegionRect> region_;
+  std::vector<ButtonBox> painted_;
   int left_ = 0, top_ = 0;            // the window's position now
   int savedLeft_ = 0, savedTop_ = 0;  // for the next load: the last ordinary scheme's
   int upBar_ = 0;
