@@ -136,7 +136,7 @@ TEST_F(ShellTest, UninstallAsksAndYesEndsWithTheNotice) {
   EXPECT_EQ(platform->messages[0].text, "Are you sure to remove all ZelkoPlayer files ?");
   EXPECT_EQ(platform->messages[0].buttons, MessageButtons::kYesNo);
   EXPECT_EQ(platform->messages[1].text, "This function is not supported in this version :-)");
-  EXPECT_EQ(platform->messages[1].caption, ZELKO_TEST_PROGRAM);
+  EXPECT_EQ(platform->messages[1].caption, ProgramPath());
   EXPECT_FALSE(platform->windowExists);
 }
 

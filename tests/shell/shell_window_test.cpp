@@ -30,10 +30,10 @@ std::vector<uint16_t> Pixels(const ShellWindowBuffer& buffer, int left, int top,
   return out;
 }
 
-ButtonBox BoxOf(int32_t command, uint32_t type = 0) {
+ButtonBox BoxOf(const std::string& design, int32_t command, uint32_t type = 0) {
   NullPort port;
   DesignWindow window(port);
-  window.LoadDesign(DefaultDesignPath(), 0, 0);
+  window.LoadDesign(design, 0, 0);
   for (int i = 1; i < window.ButtonCount(); ++i)
     if (window.Button(i)->command == command && (type == 0 || window.Button(i)->type == type))
       return window.ButtonRect(i);
@@ -87,8 +87,8 @@ TEST_F(PlayerWindowTest, TheTimeDigitsChangeAndTheForwardControlJumpsAnOrder) {
   std::string module = WriteFile("time.mod", LongModule(64));
   ASSERT_EQ(Start({module}), std::nullopt);
   ASSERT_TRUE(shell->Playing());
-  ButtonBox seconds = BoxOf(PC_DISPTIMER, BT_TIMESEC);
-  ButtonBox order = BoxOf(PC_NULL, BT_ACTPATPLACE);
+  ButtonBox seconds = BoxOf(DefaultDesignPath(), PC_DISPTIMER, BT_TIMESEC);
+  ButtonBox order = BoxOf(DefaultDesignPath(), PC_NULL, BT_ACTPATPLACE);
   ASSERT_GT(seconds.right, seconds.left);
   ASSERT_TRUE(WaitFor([&] {
     shell->Paint();
@@ -120,7 +120,7 @@ TEST_F(PlayerWindowTest, TheVolumeKnobGlidesToTheClickAndTurnsItsPicture) {
   ASSERT_EQ(Start(), std::nullopt);
   Spot knob = FindSpot(PC_SETVOL);
   ASSERT_GT(knob.button, 0);
-  ButtonBox box = BoxOf(PC_SETVOL);
+  ButtonBox box = BoxOf(DefaultDesignPath(), PC_SETVOL);
   shell->Paint();
   std::vector<uint16_t> before = Pixels(shell->WindowBuffer(), box.left, box.top, box.right, box.bottom);
   shell->OnMouseMove(knob.x, knob.y);
