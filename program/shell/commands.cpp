@@ -201,7 +201,9 @@ void Shell::Impl::RunSetup(const std::function<void(int)>& sheet) {
     Fatal(SettingsErrorMessage(error));
 }
 
-void Shell::Impl::SwitchScheme(int scheme) { SwitchDesign(currentDesign, scheme); }
+void Shell::Impl::SwitchScheme(int scheme) {
+  SwitchDesign(currentDesign, scheme);
+}
 
 void Shell::Impl::EndOfModule() {
   if (!running || !playback->TakeEndOfModule()) return;

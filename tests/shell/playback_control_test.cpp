@@ -1,5 +1,7 @@
 // Playback control against the library with a recording host: a refused player, stop and unload
 // without one, the monitor thread's end of module and its display requests.
+#include "playback_control.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 
 #include "design/design_records.h"
 #include "fake_platform.h"
-#include "playback_control.h"
 #include "shell_fixture.h"
 
 using namespace shell_test;

@@ -102,9 +102,9 @@ TEST_F(ShellTest, WithSeveralInstancesAllowedTheNewOneRunsUnderTheNextNumber) {
   EXPECT_EQ(platform->sent[0].second.kind, 'R');
   EXPECT_EQ(Exit(), 0);
   // Its own settings key, filled from key 1 on its first load.
-  EXPECT_EQ(Word(StoredValue(registry::HKEY_CURRENT_USER, std::string(kCommonKey) + "\\2",
-                             "Volume")),
-            0xFFFF);
+  EXPECT_EQ(
+      Word(StoredValue(registry::HKEY_CURRENT_USER, std::string(kCommonKey) + "\\2", "Volume")),
+      0xFFFF);
 }
 
 TEST_F(ShellTest, InstanceZeroStartedWithAFileAlsoHandsItToTheOthersAndPlaysIt) {
@@ -120,7 +120,8 @@ TEST_F(ShellTest, InstanceZeroStartedWithAFileAlsoHandsItToTheOthersAndPlaysIt) 
 
 TEST_F(ShellTest, TenRunningInstancesLeaveNoRoomAndNoMessage) {
   NewShell();
-  for (int i = 0; i < 10; ++i) platform->survey.push_back("ZelkoWindowClass(" + std::to_string(i) + ")");
+  for (int i = 0; i < 10; ++i)
+    platform->survey.push_back("ZelkoWindowClass(" + std::to_string(i) + ")");
   EXPECT_EQ(Start(), 0);
   EXPECT_TRUE(platform->messages.empty());
   EXPECT_TRUE(platform->sent.empty());
@@ -175,7 +176,8 @@ TEST_F(ShellTest, AMissingLastDesignFallsBackToTheFirstWithAMessage) {
   EXPECT_EQ(platform->messages[0].text, "Couldn't find last used design.\nUsing default.");
   EXPECT_TRUE(platform->windowExists);
   EXPECT_EQ(Exit(), 0);
-  std::vector<uint8_t> design = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey, "Design path");
+  std::vector<uint8_t> design =
+      StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey, "Design path");
   EXPECT_EQ(std::string(design.begin(), design.end()).c_str(), DefaultDesignPath());
 }
 

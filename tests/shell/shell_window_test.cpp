@@ -90,28 +90,34 @@ TEST_F(PlayerWindowTest, TheTimeDigitsChangeAndTheForwardControlJumpsAnOrder) {
   ButtonBox seconds = BoxOf(DefaultDesignPath(), PC_DISPTIMER, BT_TIMESEC);
   ButtonBox order = BoxOf(DefaultDesignPath(), PC_NULL, BT_ACTPATPLACE);
   ASSERT_GT(seconds.right, seconds.left);
-  ASSERT_TRUE(WaitFor([&] {
-    shell->Paint();
-    return true;
-  }, 50));
-  std::vector<uint16_t> before = Pixels(shell->WindowBuffer(), seconds.left, seconds.top,
-                                        seconds.right, seconds.bottom);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shell->Paint();
+        return true;
+      },
+      50));
+  std::vector<uint16_t> before =
+      Pixels(shell->WindowBuffer(), seconds.left, seconds.top, seconds.right, seconds.bottom);
   std::vector<uint16_t> orderBefore =
       Pixels(shell->WindowBuffer(), order.left, order.top, order.right, order.bottom);
-  EXPECT_TRUE(WaitFor([&] {
-    shell->Paint();
-    return Pixels(shell->WindowBuffer(), seconds.left, seconds.top, seconds.right,
-                  seconds.bottom) != before;
-  }, 3000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        shell->Paint();
+        return Pixels(shell->WindowBuffer(), seconds.left, seconds.top, seconds.right,
+                      seconds.bottom) != before;
+      },
+      3000));
 
   Spot forward = FindSpot(PC_FORWARD);
   ASSERT_GT(forward.button, 0);
   Click(forward);
-  EXPECT_TRUE(WaitFor([&] {
-    shell->Paint();
-    return Pixels(shell->WindowBuffer(), order.left, order.top, order.right, order.bottom) !=
-           orderBefore;
-  }, 3000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        shell->Paint();
+        return Pixels(shell->WindowBuffer(), order.left, order.top, order.right, order.bottom) !=
+               orderBefore;
+      },
+      3000));
   EXPECT_EQ(Exit(), 0);
 }
 
@@ -122,7 +128,8 @@ TEST_F(PlayerWindowTest, TheVolumeKnobGlidesToTheClickAndTurnsItsPicture) {
   ASSERT_GT(knob.button, 0);
   ButtonBox box = BoxOf(DefaultDesignPath(), PC_SETVOL);
   shell->Paint();
-  std::vector<uint16_t> before = Pixels(shell->WindowBuffer(), box.left, box.top, box.right, box.bottom);
+  std::vector<uint16_t> before =
+      Pixels(shell->WindowBuffer(), box.left, box.top, box.right, box.bottom);
   shell->OnMouseMove(knob.x, knob.y);
   shell->OnButtonDown(MouseButton::kLeft, knob.x, knob.y, false);
   shell->OnButtonUp(MouseButton::kLeft, knob.x, knob.y);
@@ -144,8 +151,7 @@ TEST_F(PlayerWindowTest, VolumeAndBalanceKeysStepAndStopAtTheEnds) {
   shell->Execute(PC_VOLUP);
   EXPECT_EQ(Exit(), 0);
   EXPECT_EQ(Word(StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey, "Volume")), 2621);
-  EXPECT_EQ(Word(StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey, "Balance")),
-            0x8000 - 2621);
+  EXPECT_EQ(Word(StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey, "Balance")), 0x8000 - 2621);
 }
 
 TEST_F(PlayerWindowTest, TheEndOfAModuleStopsAndUnloadsIt) {
@@ -354,5 +360,53 @@ TEST_F(PlayerWindowTest, TheCallPointsOfLaterDialogsAreCalled) {
   shell->OnKey('e', kKeyAlt);
   shell->OnKey('p', 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"about", "setup", "devices", "editor", "playlist"}));
+  EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(PlayerWindowTest, TheDragAreaMovesTheWindowAndThePositionIsKept) {
+  StartStopped();
+  ASSERT_EQ(Start(), std::nullopt);
+  Spot drag = FindSpot(PC_MOVING);
+  ASSERT_GT(drag.button, 0);
+  int left = platform->left, top = platform->top;
+  EXPECT_EQ(left, 200);  // "Pos" defaults
+  EXPECT_EQ(top, 300);
+  // Where the platform cannot drag the window itself, the shell follows the mouse.
+  shell->OnMouseMove(drag.x, drag.y);
+  shell->OnButtonDown(MouseButton::kLeft, drag.x, drag.y, false);
+  EXPECT_EQ(platform->systemMoves, 1);
+  shell->OnMouseMove(drag.x + 30, drag.y + 12);
+  EXPECT_EQ(platform->left, left + 30);
+  EXPECT_EQ(platform->top, top + 12);
+  shell->OnButtonUp(MouseButton::kLeft, drag.x + 30, drag.y + 12);
+
+  // Where it can, the shell leaves the drag to it and keeps the place it reports.
+  platform->systemMoveWorks = true;
+  shell->OnMouseMove(drag.x, drag.y);
+  shell->OnButtonDown(MouseButton::kLeft, drag.x, drag.y, false);
+  EXPECT_EQ(platform->systemMoves, 2);
+  shell->OnMouseMove(drag.x + 50, drag.y);
+  EXPECT_EQ(platform->left, left + 30);
+  platform->left = 640;
+  platform->top = 20;
+  shell->OnWindowMoved(640, 20);
+  EXPECT_EQ(Exit(), 0);
+  std::vector<uint8_t> pos = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey, "Pos");
+  ASSERT_EQ(pos.size(), 8u);
+  EXPECT_EQ(pos[0] | pos[1] << 8, 640);
+  EXPECT_EQ(pos[4] | pos[5] << 8, 20);
+}
+
+TEST_F(PlayerWindowTest, AWakeMessageRestoresTheMinimisedWindow) {
+  StartStopped();
+  ASSERT_EQ(Start(), std::nullopt);
+  shell->Execute(PC_MINIMIZE);
+  EXPECT_EQ(platform->shows.back(), WindowShow::kHidden);
+  EXPECT_FALSE(shell->Paint());  // nothing is drawn while minimised
+  shell->OnReceived('R', {});
+  EXPECT_EQ(platform->shows.back(), WindowShow::kNormal);
+  EXPECT_TRUE(shell->Paint());
+  shell->OnFocusChanged(false, false);
+  shell->OnFocusChanged(true, true);
   EXPECT_EQ(Exit(), 0);
 }
