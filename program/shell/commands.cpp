@@ -1,6 +1,7 @@
 // The command dispatcher: every button, key, menu item, tray click and playback event ends here
 // as one PC_ command.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -305,7 +306,11 @@ void Shell::Impl::OpenModuleDialog() {
   else
     directory = fs::path(music).parent_path().string();
   std::error_code ec;
-  if (directory.empty() || !fs::is_directory(directory, ec)) directory = programDirectory;
+  if (directory.empty() || !fs::is_directory(directory, ec)) {
+    // The program's own folder holds no music here: the user's home folder instead.
+    const char* home = std::getenv("HOME");
+    directory = home != nullptr && fs::is_directory(home, ec) ? home : programDirectory;
+  }
 
   OpenFileRequest request;
   request.title = "Open module";

@@ -123,10 +123,13 @@ TEST(PlaybackRulesTest, PlaylistIndexOfNextAndPrevious) {
     int next, prev, everNext, everPrev;
   };
   const Case cases[] = {
-      {-1, 5, true, -1, -1, -1, -1},                              // no playlist: nothing at all
-      {0, 3, false, 1, -1, 1, 2},    {2, 3, false, -1, 1, 0, 1},  // the last entry without repeat
-                                                                  // ends the playlist
-      {2, 3, true, 0, 1, 0, 1},      {0, 3, true, 1, 2, 1, 2},   {0, 1, false, -1, -1, 0, 0},
+      {-1, 5, true, -1, -1, -1, -1},  // no playlist: nothing at all
+      {0, 3, false, 1, -1, 1, 2},
+      {2, 3, false, -1, 1, 0, 1},  // the last entry without repeat
+                                   // ends the playlist
+      {2, 3, true, 0, 1, 0, 1},
+      {0, 3, true, 1, 2, 1, 2},
+      {0, 1, false, -1, -1, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NextPlaylistIndex(c.index, c.count, c.repeat), c.next) << c.index << "/" << c.count;

@@ -52,7 +52,7 @@ TEST_F(WindowTimerTest, AnUpBarSlidesOutWhenTheCursorLeavesAndBackWhenItComes) {
   CursorAt(left + 500, 500);
   shell->OnTimer();
   EXPECT_EQ(platform->top, 2 - kHeight);  // a 2-pixel strip at the top of the screen
-  CursorAt(left + 20, 1);  // onto the strip
+  CursorAt(left + 20, 1);                 // onto the strip
   shell->OnTimer();
   EXPECT_EQ(platform->top, 0);
   EXPECT_EQ(Exit(), 0);

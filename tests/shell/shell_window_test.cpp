@@ -215,11 +215,13 @@ TEST_F(PlayerWindowTest, TheOpenDialogPlaysTheChosenFileAndKeepsTheFilter) {
   platform->openAnswer = OpenFileResult{module, 8};
   shell->OnKey('l', 0);
   EXPECT_TRUE(shell->Playing());
+  EXPECT_EQ(platform->openRequests[0].initialDirectory, std::getenv("HOME"));  // nothing known
   platform->openAnswer = std::nullopt;
   shell->OnKey('l', 0);
   ASSERT_EQ(platform->openRequests.size(), 2u);
   EXPECT_EQ(platform->openRequests[1].filterIndex, 8);
-  EXPECT_TRUE(shell->Playing());  // cancelled: the module plays on
+  EXPECT_EQ(platform->openRequests[1].initialDirectory, folder);  // the playing file's folder
+  EXPECT_TRUE(shell->Playing());                                  // cancelled: the module plays on
   EXPECT_EQ(Exit(), 0);
 }
 
@@ -408,5 +410,25 @@ TEST_F(PlayerWindowTest, AWakeMessageRestoresTheMinimisedWindow) {
   EXPECT_TRUE(shell->Paint());
   shell->OnFocusChanged(false, false);
   shell->OnFocusChanged(true, true);
+  EXPECT_EQ(Exit(), 0);
+}
+
+TEST_F(PlayerWindowTest, TheOpenDialogStartsInTheHomeQuickFolderOfModules) {
+  StartStopped();
+  std::filesystem::create_directories(folder + "/mods/b");
+  registry::HKEY common = nullptr;
+  ASSERT_EQ(
+      registry::CreateKey(registry::HKEY_CURRENT_USER, "Software\\Korvid\\ZelkoPlayer", &common),
+      registry::kOk);
+  std::string a = folder + "/mods", b = folder + "/mods/b";
+  registry::SetValue(common, "QuickMod0", registry::REG_SZ, a.c_str(), uint32_t(a.size() + 1));
+  registry::SetValue(common, "QuickMod1", registry::REG_SZ, b.c_str(), uint32_t(b.size() + 1));
+  uint8_t home = 1;
+  registry::SetValue(common, "QuickModHome", registry::REG_BINARY, &home, 1);
+  registry::CloseKey(common);
+  ASSERT_EQ(Start(), std::nullopt);
+  shell->Execute(PC_OPEN);
+  ASSERT_EQ(platform->openRequests.size(), 1u);
+  EXPECT_EQ(platform->openRequests[0].initialDirectory, b);
   EXPECT_EQ(Exit(), 0);
 }
