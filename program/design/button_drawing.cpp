@@ -183,17 +183,16 @@ void DesignWindow::DrawButton(int i, const PlayerState& s) {
                  16);
       break;
     case BT_TIMEMIN:
-      DrawGlyphs(b.object, Number(s.minutes, 2, s.playing).c_str(), b.x, b.y, 16);
-      break;
     case BT_TIMESEC:
-      DrawGlyphs(b.object, Number(s.seconds, 2, s.playing).c_str(), b.x, b.y, 16);
-      break;
     case BT_ACTCHPLACE:
-      DrawGlyphs(b.object, Number(s.activeChannels, 2, s.playing).c_str(), b.x, b.y, 16);
+    case BT_MAXCHPLACE: {
+      int value = b.type == BT_TIMEMIN      ? s.minutes
+                  : b.type == BT_TIMESEC    ? s.seconds
+                  : b.type == BT_ACTCHPLACE ? s.activeChannels
+                                            : s.maxChannels;
+      DrawGlyphs(b.object, Number(value, 2, s.playing).c_str(), b.x, b.y, 16);
       break;
-    case BT_MAXCHPLACE:
-      DrawGlyphs(b.object, Number(s.maxChannels, 2, s.playing).c_str(), b.x, b.y, 16);
-      break;
+    }
     case BT_ROUNDSLIDER:
       RestoreBackground(i);
       DrawKnob(b.object, b.x, b.y, slider(), b.w);

@@ -97,8 +97,9 @@ class DesignWindow {
   // SO_GOONTOP: the menu item kAlwaysOnTopMenuId is removed.
   bool RemovesAlwaysOnTop() const { return (options_ & SO_GOONTOP) != 0; }
   std::vector<ForcedSetting> ForcedSettings() const;
-  // The window position used for the next load and saved at exit; (0, 0) with SO_GOTOLUCORNER,
-  // whose position is not saved.
+  // The window's position: set from the settings before the first load and by the shell when the
+  // window moves; kept across loads. (0, 0) with SO_GOTOLUCORNER, whose position is neither kept
+  // nor saved (the next ordinary scheme returns to the position before it).
   void SetWindowPosition(int left, int top);
   int WindowLeft() const { return left_; }
   int WindowTop() const { return top_; }
@@ -229,7 +230,8 @@ class DesignWindow {
   int playButton_ = 0;
   std::vector<uint16_t> buffer_;
   std::vector<RegionRect> region_;
-  int left_ = 0, top_ = 0;
+  int left_ = 0, top_ = 0;            // the window's position now
+  int savedLeft_ = 0, savedTop_ = 0;  // for the next load: the last ordinary scheme's
   int upBar_ = 0;
   bool switching_ = false;
   bool quiet_ = false;       // no paint requests (while a load composes the window)
