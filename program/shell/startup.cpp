@@ -1,5 +1,6 @@
 // Start-up: the command line, the instance number, the engine, the installation check, the
 // settings, the design check, the window and playback; and the release of it all at exit.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -115,7 +116,18 @@ std::optional<int> Shell::Impl::Start(const std::vector<std::string>& args,
   if (!LoadStartDesign()) return 1;
   playback = std::make_unique<PlaybackControl>(engine, settings(), platform, *this);
 
-  if (!platform.Listen(className)) return Fatal(kClassRegisteringFailed);
+  if (!platform.Listen(className)) {
+    // A copy started at the same moment took the number first: that one is the running
+    // instance, and this start is a second one.
+    std::vector<std::string> now = platform.SurveyInstances();
+    if (std::find(now.begin(), now.end(), className) == now.end())
+      return Fatal(kClassRegisteringFailed);
+    if (withFile)
+      HandOverFile(platform, now, settings().musicPath);
+    else
+      WakeInstances(platform, now, settings().restoreInvAll != 0);
+    return 0;
+  }
   if (!platform.CreateMainWindow(kWindowTitle)) return Fatal(kWindowInitFailed);
   running = true;
   if (!SwitchDesign(currentDesign, settings().usedScheme)) return 1;

@@ -118,6 +118,21 @@ TEST_F(ShellTest, InstanceZeroStartedWithAFileAlsoHandsItToTheOthersAndPlaysIt) 
   EXPECT_EQ(Exit(), 0);
 }
 
+TEST_F(ShellTest, TwoCopiesStartedAtOnceLeaveOneRunningAndTheOtherHandsOver) {
+  std::string module = WriteFile("twice.mod", ShortModule(8));
+  ASSERT_EQ(Start(), std::nullopt);  // the first start, which writes the defaults
+  EXPECT_EQ(Exit(), 0);
+  NewShell();
+  platform->numberTakenMeanwhile = true;
+  EXPECT_EQ(Start({module}), 0);
+  EXPECT_TRUE(platform->messages.empty());
+  ASSERT_EQ(platform->sent.size(), 1u);
+  EXPECT_EQ(platform->sent[0].first, "ZelkoWindowClass(0)");
+  EXPECT_EQ(platform->sent[0].second.kind, 'P');
+  EXPECT_EQ(platform->sent[0].second.path, module);
+  EXPECT_FALSE(platform->windowExists);
+}
+
 TEST_F(ShellTest, TenRunningInstancesLeaveNoRoomAndNoMessage) {
   NewShell();
   for (int i = 0; i < 10; ++i)
@@ -153,8 +168,8 @@ TEST_F(ShellTest, UninstallAnsweredNoStartsAsUsualWithoutAFile) {
 
 TEST_F(ShellTest, ADesignSourceIsCompiledAndTheProgramEnds) {
   namespace fs = std::filesystem;
-  fs::path sources = fs::path(BuildDesignPath()).parent_path().parent_path() / "design-sources" /
-                     "zelko";
+  fs::path sources =
+      fs::path(BuildDesignPath()).parent_path().parent_path() / "design-sources" / "zelko";
   fs::copy(sources, folder + "/src", fs::copy_options::recursive);
   fs::remove(folder + "/src/zelko.des");
   EXPECT_EQ(Start({folder + "/src/zelko.qxd"}), 0);
