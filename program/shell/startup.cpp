@@ -99,13 +99,15 @@ std::optional<int> Shell::Impl::Start(const std::vector<std::string>& args,
     return Fatal(SettingsErrorMessage(error));
 
   bool withFile = !line.commandFile.empty();
+  // A file no running instance took is played here, whatever this instance's number.
+  bool keepFile = false;
   if (withFile) {
     std::string file = AbsolutePath(line.commandFile);
-    HandOverFile(platform, survey, file);
+    keepFile = !HandOverFile(platform, survey, file);
     SetText(settings().musicPath, file);
-    if (instance != 0) return 0;
+    if (instance != 0 && !keepFile) return 0;
   }
-  if (settings().multiIns) {
+  if (settings().multiIns || keepFile) {
     WakeInstances(platform, survey, settings().restoreInvAll != 0);
   } else if (instance != 0) {
     WakeInstances(platform, survey, settings().restoreInvAll != 0);

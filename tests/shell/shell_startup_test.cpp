@@ -64,6 +64,19 @@ TEST_F(ShellTest, AFileGoesToTheRunningInstanceWithoutAWindow) {
   EXPECT_TRUE(platform->listening.empty());
 }
 
+TEST_F(ShellTest, AFileNoInstanceTakesIsPlayedHere) {
+  std::string module = WriteFile("kept.mod", LongModule(8));
+  ASSERT_EQ(Start(), std::nullopt);  // the first start, which writes the defaults
+  EXPECT_EQ(Exit(), 0);
+  NewShell();
+  platform->survey = {"ZelkoWindowClass(0)"};
+  platform->sendsArrive = false;  // it hangs, or ended meanwhile
+  ASSERT_EQ(Start({module}), std::nullopt);
+  EXPECT_EQ(platform->listening, "ZelkoWindowClass(1)");
+  EXPECT_TRUE(shell->Playing());
+  EXPECT_EQ(Exit(), 0);
+}
+
 TEST_F(ShellTest, ARelativeFileIsHandedOverAsAnAbsolutePath) {
   std::string module = WriteFile("rel.mod", ShortModule(8));
   std::filesystem::path previous = std::filesystem::current_path();
