@@ -102,7 +102,7 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
   table_.clear();
   count_ = 0;
   size_t start = 0, end = 0;
-  if (!FindScheme(buttonsImage_, scheme, start, end)) {
+  if (scheme < 0 || !FindScheme(buttonsImage_, scheme, start, end)) {
     result = DesignResult::Warning(kMissingScheme);
     scheme = 0;
     if (!FindScheme(buttonsImage_, 0, start, end)) return Failed(kButtonsFailed);
@@ -153,6 +153,7 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
   quiet_ = true;
   UpdateButtons(false, BT_DRAWMASK);
   PaintWindow();
+  painted_.assign(1, ButtonBox{0, 0, width_ - 1, height_ - 1});
   quiet_ = false;
   return result;
 }

@@ -134,6 +134,9 @@ TEST_F(DesignWindowTest, BufferIsTheBackgroundWithTheFrames) {
     }
   // Bottom-up rows: the first row of the buffer is the window's bottom row.
   EXPECT_EQ(window_.WindowBuffer()[0], BgColour(0, kH - 1));
+  ASSERT_EQ(window_.PaintedRects().size(), 1u) << "a load paints the whole window";
+  EXPECT_EQ(window_.PaintedRects()[0].right, kW - 1);
+  EXPECT_EQ(window_.PaintedRects()[0].bottom, kH - 1);
 }
 
 TEST_F(DesignWindowTest, RegionLeavesOutTheTransparentPixels) {
@@ -175,7 +178,7 @@ TEST_F(DesignWindowTest, FrameDefaults) {
 TEST_F(DesignWindowTest, MissingSchemeFallsBackToTheFirst) {
   TestDesign d = Basic();
   d.schemes.push_back(TestScheme{{}, kBack2, 0, 100, 40});
-  for (int scheme : {2, 3, 40}) {
+  for (int scheme : {2, 3, 40, -1}) {
     window_.UnloadDesign();
     DesignResult r = Load(d, scheme);
     EXPECT_EQ(r.status, DesignStatus::kWarning) << scheme;
@@ -560,6 +563,12 @@ TEST_F(DesignWindowTest, IndicatorsAndThePlayButton) {
   EXPECT_EQ(window_.WindowPixel(42, 11), KeyColour(2));
   window_.SetPlayButtonState(0, true);
   EXPECT_EQ(Frame(4), 0);
+  ASSERT_EQ(window_.PaintedRects().size(), 1u) << "only the play button was drawn again";
+  ButtonBox painted = window_.PaintedRects()[0];
+  EXPECT_EQ(painted.left, 40);
+  EXPECT_EQ(painted.top, 10);
+  EXPECT_EQ(painted.right, 40 + 5 + 2);
+  EXPECT_EQ(painted.bottom, 10 + 3 + 2);
 }
 
 TEST_F(DesignWindowTest, ForcedSettingsAndOptions) {
