@@ -1,0 +1,110 @@
+// The player program: start-up, the command dispatcher, the window's events and playback control.
+//
+// The platform layer makes one Shell with its ShellPlatform, calls Start with the command line,
+// runs its event loop while Start said so, forwards every window, timer, tray and instance event
+// to the On* operations on the main thread, and calls Finish when the loop has ended:
+//
+//   Shell shell(platform);
+//   if (std::optional<int> code = shell.Start(args)) return *code;   // special paths, hand-over
+//   int loop = app.exec();                                           // ends through Quit()
+//   return shell.Finish();                                           // saves, releases
+//
+// Coordinates are window coordinates (top-left origin, y down) unless a name says screen.
+// This interface only grows: new operations are added, existing ones keep their meaning.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/design_window.h"  // MouseButton
+#include "shell_platform.h"
+
+// Modifier bits of OnKey.
+inline constexpr unsigned kKeyAlt = 0x1;
+inline constexpr unsigned kKeyCtrl = 0x2;
+
+// The window's picture: 16-bit 5-5-5 pixels, rows bottom-up, stride pixels per row.
+struct ShellWindowBuffer {
+  const uint16_t* pixels = nullptr;  // null while no design is loaded
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// Call points for what later parts of the program bring (the setup sheets, the About box, the
+// playlists). Unset ones do nothing; the playlist ones then know no playlist.
+struct ShellHooks {
+  std::function<void(int startPage)> openGeneralSetup;  // PC_SETUP, end of the first start
+  std::function<void(int startPage)> openDevicesSetup;  // command 71
+  std::function<void(int startPage)> openAbout;         // PC_ABOUT
+  std::function<void()> openPlaylistEditor;             // PC_EPLAYLIST (or bring it to the front)
+  std::function<std::optional<std::string>()> playlistFileDialog;  // PC_OPENPL
+  std::function<bool(const std::string& path)> loadPlaylist;       // a .qxp file
+  std::function<int()> playlistCount;
+  std::function<std::optional<std::string>(int index)> playlistEntry;
+};
+
+class Shell {
+ public:
+  explicit Shell(ShellPlatform& platform);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Start-up: args are the command-line arguments after the program name, programPath the
+  // program's own file (empty: /proc/self/exe). Returns an exit code when the process ends here
+  // (a design source compiled, the uninstall path, a file handed over, another instance woken, a
+  // fatal error); nullopt when the window is up and the event loop must run.
+  std::optional<int> Start(const std::vector<std::string>& args,
+                           const std::string& programPath = {});
+  // After the event loop: saves the settings (not after a fatal error), releases the engine and
+  // returns the exit code (0, or 1 after a fatal error).
+  int Finish();
+
+  // Mouse, in window coordinates. A double-click comes as OnButtonDown with doubleClick set.
+  void OnMouseMove(int x, int y);
+  void OnButtonDown(MouseButton button, int x, int y, bool doubleClick);
+  void OnButtonUp(MouseButton button, int x, int y);
+  // A typed key: character is what the key produced (its case as typed; with Ctrl, the control
+  // character below 32 or the letter itself), modifiers the kKey* bits held.
+  void OnKey(int character, unsigned modifiers);
+  // A popup-menu item chosen outside ShowPopupMenu's answer (normally not needed).
+  void OnMenu(int id);
+  void OnTimer();
+  void OnTray(int iconId, TrayMouse mouse);
+  // A message from another instance ('P' with a path, 'R').
+  void OnReceived(char kind, const std::string& path);
+  // A message the monitor thread posted (ShellPlatform::Post), now on the main thread.
+  void OnPosted(PostedMessage message);
+  void OnEndOfModule();  // the same as OnPosted(kEndOfModule)
+  // The keyboard focus came or went; foreground: the window is the active one.
+  void OnFocusChanged(bool focused, bool foreground);
+  // Window-manager requests: close, minimise, restore; SIGTERM, SIGINT, SIGHUP.
+  void OnCloseRequest();
+  void OnMinimizeRequest();
+  void OnRestoreRequest();
+  void OnSignalExit();
+  // The window moved by the window manager (after a system move); x, y the new screen position.
+  void OnWindowMoved(int x, int y);
+
+  // Painting: Paint draws what changed into the window buffer and returns whether the window is
+  // to be blitted now (not while minimised or while a design is being exchanged).
+  bool Paint();
+  ShellWindowBuffer WindowBuffer() const;
+
+  // For tests and the platform layer's diagnostics.
+  bool Playing() const;
+  // Runs one command as a design button, key or menu would (parameter -1: the focused button).
+  void Execute(int command, int parameter = -1);
+  // The call points; set them before Start.
+  ShellHooks& Hooks();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
