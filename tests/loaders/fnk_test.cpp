@@ -29,11 +29,27 @@ TEST_F(FnkLoad, HeaderGivesTheModuleItsShape) {
   EXPECT_EQ(module.numTracks, 32);
   EXPECT_EQ(module.numSamples, 64);
   EXPECT_EQ(module.numInstruments, 64);
-  EXPECT_EQ(module.initSpeed, 6);
-  EXPECT_EQ(module.initTempo, 132);
+  EXPECT_EQ(module.initSpeed, 4);
+  EXPECT_EQ(module.initTempo, 100);
   EXPECT_EQ(module.songFlags, 0u);
   EXPECT_EQ(module.orders[1], 3);
   EXPECT_EQ(module.patternRows[3], 64);
+}
+
+// "F2" files adjust the tempo by bits 1..6 of information byte 3 (bit 7 the sign), on a scale where
+// the default 125 plays as 100 BPM; other versions keep the default.
+TEST_F(FnkLoad, TheLaterVersionTakesItsTempoFromTheHeader) {
+  struct Case {
+    const char* format;
+    uint8_t info3;
+    uint8_t tempo;
+  } cases[] = {{"F2", 0x00, 100}, {"F2", 0x40, 125}, {"F2", 0x7E, 150}, {"F2", 0x82, 99},
+               {"F2", 0xFE, 49},  {"Fk", 0x40, 100}, {"Fv", 0x7E, 100}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Load(FnkWriter().format(c.format, c.info3).bytes()), 0);
+    EXPECT_EQ(module.initTempo, c.tempo) << c.format << ' ' << int(c.info3);
+    EXPECT_EQ(module.initSpeed, 4);
+  }
 }
 
 TEST_F(FnkLoad, TheBreakListEndsPatternsEarly) {
@@ -79,7 +95,14 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
     uint8_t b0, b1, b2;
     Bytes expected;
   } cases[] = {
-      {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 4, CMD_INSTR, 2, CMD_NOTE, 36}},
+      {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 3, CMD_INSTR, 2, CMD_NOTE, 36}},
+      {0xFC, 0xFE, 0xF0, {}},  // speed 0
+      {0xFC, 0xFE, 0xE0, {CMD_SET_PAN, 0}},
+      {0xFC, 0xFE, 0xE8, {CMD_SET_PAN, 136}},
+      {0xFC, 0xFE, 0xEF, {CMD_SET_PAN, 255}},
+      {0xFC, 0xF6, 0x08, {CMD_VOL_UP, 4}},
+      {0xFC, 0xF7, 0x21, {CMD_VOL_DOWN, 16}},
+      {0xFC, 0xF7, 0x01, {}},  // less than one step a tick
       {0xFF, 0xFF, 0xFF, {}},  // command 0xF, note 63: nothing
       {0x00, 0x00, 0x00, {CMD_PORTA_UP, 0, CMD_INSTR, 0, CMD_NOTE, 24}},
       {0xFC, 0xF1, 0x07, {CMD_PORTA_DOWN, 7}},
@@ -96,6 +119,7 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
       {0xFC, 0xFE, 0xFF, {CMD_SPEED_TEMPO, 15}},
       {0xFC, 0xFE, 0x85, {}},
       {0xFC, 0xF4, 0x12, {}},
+      {0xFC, 0xF5, 0x12, {}},
       {0xFC, 0xF9, 0x12, {}},
       {0xFC, 0xFC, 0x12, {}},
       {0xEF, 0x5F, 0x00, {CMD_INSTR, 0x35, CMD_NOTE, 59 + 24}},  // note 59 is the highest
