@@ -33,6 +33,7 @@ enum : uint32_t {
   SONG_OFFSET_STOPS = 0x1000,     // a sample offset beyond the sample's end stops the note
   SONG_KEYOFF_SILENCES = 0x2000,  // key-off without an active volume envelope silences at once
   SONG_NO_CHANNEL_PAN = 0x4000,   // a new note does not take the channel's panning
+  SONG_SLIDES_EVERY_TICK = 0x40000000,  // volume slides and portamentos act on a row's first tick too
 };
 
 // Envelope flag bits (MODENV::flags).
@@ -115,6 +116,7 @@ struct MODDATA {
   uint16_t numSamples;
   uint8_t initSpeed;          // ticks per row at song start
   uint8_t initTempo;          // BPM at song start; one tick lasts 2.5 / tempo seconds
+  uint8_t initTempoFrac;      // 1/256 BPM beyond initTempo: a tick lasts 2.5 / (tempo + frac / 256) s
   uint8_t orders[kMaxOrders];          // pattern per order position (all valid below numOrders)
   uint8_t chanPan[kMaxChannels];       // 0 left, 128 centre, 255 right
   uint8_t chanVol[kMaxChannels];       // 0..64
