@@ -69,8 +69,9 @@ constexpr uint8_t kFnkCommands[16] = {
 
 // Command 0xE by the parameter's high nibble: the extended command's high nibble (0 = none; 0xE is
 // balance and 0xF speed, below).
-constexpr uint8_t kFnkExtended[16] = {0, 0, 0, 0, 0x10, 0x20, 0xA0, 0xB0,
-                                      0, 0, 0, 0, 0,    0x90, 0,    0};
+// 1x cuts the note after x ticks.
+constexpr uint8_t kFnkExtended[16] = {0, 0xC0, 0, 0, 0x10, 0x20, 0xA0, 0xB0,
+                                      0, 0,    0, 0, 0,    0x90, 0,    0};
 
 class LoaderFNK final : public ModLoader {
  public:
@@ -94,6 +95,10 @@ class LoaderFNK final : public ModLoader {
     int channels = (d[0] - '0') * 10 + (d[1] - '0');
     if (channels < 1 || channels > kMaxChannels) return QX_ERR_CORRUPT;
     module->numChannels = static_cast<uint8_t>(channels);
+    // Every channel starts in the middle; the balance command moves it for the notes that follow.
+    // (The samples' balance bytes do not place their notes.)
+    std::fill_n(module->chanPan, channels, uint8_t{128});
+    module->songFlags = SONG_NO_CHANNEL_PAN;
 
     ScanOrders();
     uint32_t patternBytes = uint32_t{module->numChannels} * kFnkRows * kFnkCellBytes;
@@ -186,24 +191,36 @@ class LoaderFNK final : public ModLoader {
   uint8_t* BuildTrack(uint8_t channel) {
     TrackBegin();
     uint32_t rowBytes = uint32_t{module->numChannels} * kFnkCellBytes;
+    VolumeSlide slide{};
     for (int r = 0; r < kFnkRows; ++r) {
       const uint8_t* cell = patternBuffer_ + r * rowBytes + channel * kFnkCellBytes;
-      WriteCell(cell);
+      WriteCell(cell, slide);
       TrackEndRow();
     }
     return TrackFinish();
   }
 
-  static void WriteCell(const uint8_t* cell) {
+  // A volume slide goes on from row to row until a note, or a slide of 0, ends it.
+  struct VolumeSlide {
+    uint8_t code;    // CMD_VOL_UP or CMD_VOL_DOWN; 0 = none
+    uint8_t amount;  // 64ths per tick
+  };
+
+  static void WriteCell(const uint8_t* cell, VolumeSlide& slide) {
     uint8_t note = cell[0] >> 2;
     uint8_t instrument = static_cast<uint8_t>((cell[0] & 0x03) << 4 | cell[1] >> 4);
     uint8_t command = cell[1] & 0x0F;
     uint8_t param = cell[2];
+    if (note < 60) slide = {};
+    if (command == 0x6 || command == 0x7) {
+      // Up or down by half the parameter (in 64ths) on every tick.
+      slide = {
+          static_cast<uint8_t>(param / 2 != 0 ? (command == 0x6 ? CMD_VOL_UP : CMD_VOL_DOWN) : 0),
+          static_cast<uint8_t>(param / 2)};
+    }
+    if (slide.code != 0) TrackCommand(slide.code, slide.amount);
     if (kFnkCommands[command] != 0) {
       TrackCommand(kFnkCommands[command], param);
-    } else if (command == 0x6 || command == 0x7) {
-      // Volume slide up or down by half the parameter (in 64ths) on every tick of the row.
-      if (param / 2 != 0) TrackCommand(command == 0x6 ? CMD_VOL_UP : CMD_VOL_DOWN, param / 2);
     } else if (command == 0xD) {
       TrackCommand(CMD_SET_VOL, static_cast<uint8_t>(param / 4));
     } else if (command == 0xE) {

@@ -31,7 +31,9 @@ TEST_F(FnkLoad, HeaderGivesTheModuleItsShape) {
   EXPECT_EQ(module.numInstruments, 64);
   EXPECT_EQ(module.initSpeed, 4);
   EXPECT_EQ(module.initTempo, 100);
-  EXPECT_EQ(module.songFlags, 0u);
+  EXPECT_EQ(module.songFlags, uint32_t{SONG_NO_CHANNEL_PAN});
+  EXPECT_EQ(module.chanPan[0], 128);
+  EXPECT_EQ(module.chanPan[7], 128);
   EXPECT_EQ(module.orders[1], 3);
   EXPECT_EQ(module.patternRows[3], 64);
 }
@@ -111,6 +113,7 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
       {0xFC, 0xFA, 0x23, {CMD_TREMOLO, 0x23}},
       {0xFC, 0xFB, 0x37, {CMD_ARPEGGIO, 0x37}},
       {0xFC, 0xFD, 0x80, {CMD_SET_VOL, 32}},
+      {0xFC, 0xFE, 0x13, {CMD_EXTENDED, 0xC3}},  // cut after 3 ticks
       {0xFC, 0xFE, 0x45, {CMD_EXTENDED, 0x15}},
       {0xFC, 0xFE, 0x53, {CMD_EXTENDED, 0x23}},
       {0xFC, 0xFE, 0x62, {CMD_EXTENDED, 0xA2}},
@@ -132,6 +135,27 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
     EXPECT_EQ(Row(0, 0, 5), Bytes{});
     EXPECT_EQ(Row(0, 1, 4), Bytes{});
   }
+}
+
+// A volume slide goes on in the rows after it until the channel's next note or a slide of 0.
+TEST_F(FnkLoad, VolumeSlidesGoOnUntilANoteOrASlideOfZero) {
+  FnkWriter w = FnkWriter().channelDigits("02");
+  w.rawCell(0, 0, 0, 0x60, 0x07, 0x08);  // note 24, slide down 4
+  w.rawCell(0, 1, 1, 0x60, 0x0F, 0x00);  // a note in another channel
+  w.rawCell(0, 2, 0, 0xFC, 0x0D, 0x80);  // set volume
+  w.rawCell(0, 3, 0, 0x60, 0x0F, 0x00);  // a note ends it
+  w.rawCell(0, 5, 0, 0xFC, 0x06, 0x06);  // slide up 3
+  w.rawCell(0, 7, 0, 0xFC, 0x07, 0x00);  // a slide of 0 ends it
+  ASSERT_EQ(Load(w.bytes()), 0);
+  const Bytes note = {CMD_INSTR, 0, CMD_NOTE, 48};
+  EXPECT_EQ(Row(0, 0, 0), Bytes({CMD_VOL_DOWN, 4, CMD_INSTR, 0, CMD_NOTE, 48}));
+  EXPECT_EQ(Row(0, 0, 1), Bytes({CMD_VOL_DOWN, 4}));
+  EXPECT_EQ(Row(0, 0, 2), Bytes({CMD_VOL_DOWN, 4, CMD_SET_VOL, 32}));
+  EXPECT_EQ(Row(0, 0, 3), note);
+  EXPECT_EQ(Row(0, 0, 4), Bytes{});
+  EXPECT_EQ(Row(0, 0, 6), Bytes({CMD_VOL_UP, 3}));
+  EXPECT_EQ(Row(0, 0, 7), Bytes{});
+  EXPECT_EQ(Row(0, 0, 8), Bytes{});
 }
 
 TEST_F(FnkLoad, SamplesFollowThePatternsInOrder) {
