@@ -49,7 +49,7 @@ struct MedSampleEntry {
   uint8_t midiChannel;    // ignored
   uint8_t midiPreset;     // ignored
   uint8_t volume;         // the sample's default volume, 0..64
-  uint8_t transpose;      // ignored
+  int8_t transpose;       // semitones the sample's notes sound higher
 };
 
 // Song record at songOffset (big-endian), 788 bytes.
@@ -74,7 +74,7 @@ struct MedSong {
       e.midiChannel = ReadU8();
       e.midiPreset = ReadU8();
       e.volume = ReadU8();
-      e.transpose = ReadU8();
+      e.transpose = static_cast<int8_t>(ReadU8());
     }
     blockCount = ReadU16BE();
     songLength = ReadU16BE();
@@ -374,6 +374,9 @@ class LoaderMED final : public ModLoader {
     smp.fileOffset = data;
     const MedSampleEntry& e = song_.samples[i];
     smp.defaultVol = std::min<uint8_t>(e.volume, 64);
+    for (int n = 0; n < kNotes; ++n)
+      module->instruments[i].noteMap[n] =
+          static_cast<uint8_t>(std::clamp(n + e.transpose, 0, kNotes - 1));
     uint32_t loopStart = uint32_t{e.repeatStart} * 2;
     uint32_t loopEnd = std::min(loopStart + uint32_t{e.repeatLength} * 2, length);
     if (e.repeatLength > 1 && loopStart < loopEnd) {

@@ -125,6 +125,17 @@ TEST_F(MedLoad, SongFlagsAndTransposeShapeTheCells) {
   }
 }
 
+// A sample's own transpose moves the notes its instrument sounds.
+TEST_F(MedLoad, SampleTransposeMovesTheSoundedNote) {
+  MedWriter w;
+  w.sample({.data = {1, 2}, .transpose = 12}).sample({.data = {1, 2}, .transpose = -3});
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.instruments[0].noteMap[48], 60);
+  EXPECT_EQ(module.instruments[0].noteMap[119], 119);  // held to the highest note
+  EXPECT_EQ(module.instruments[1].noteMap[48], 45);
+  EXPECT_EQ(module.instruments[1].noteMap[1], 0);
+}
+
 // A hybrid instrument plays the sample its synth program keeps as the first waveform; a synthetic
 // one stays silent.
 TEST_F(MedLoad, HybridInstrumentsPlayTheirWaveform) {

@@ -92,7 +92,8 @@ std::vector<uint8_t> MedWriter::bytes() const {
     const Sample* s = i < static_cast<int>(samples_.size()) ? &samples_[i] : nullptr;
     Put16(out, s ? s->repeatStart : 0);
     Put16(out, s ? s->repeatLength : 0);
-    out.insert(out.end(), {0, 0, static_cast<uint8_t>(s ? s->volume : 64), 0});
+    out.insert(out.end(), {0, 0, static_cast<uint8_t>(s ? s->volume : 64),
+                           static_cast<uint8_t>(s ? s->transpose : 0)});
   }
   Put16(out, blockCount_ ? *blockCount_ : static_cast<uint16_t>(blocks.size()));
   Put16(out, songLength_ ? *songLength_ : static_cast<uint16_t>(sequence_.size()));

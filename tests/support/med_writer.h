@@ -27,6 +27,7 @@ class MedWriter {
     std::optional<uint32_t> length = std::nullopt;  // the stored length; default data.size()
     std::optional<uint32_t> offset = std::nullopt;  // the table entry; default where it is written
     uint8_t volume = 64;                            // in the song record
+    int8_t transpose = 0;                           // in the song record
   };
 
   explicit MedWriter(bool mmd1 = false);
