@@ -68,8 +68,7 @@ constexpr uint8_t kFnkCommands[16] = {
 // clang-format on
 
 // Command 0xE by the parameter's high nibble: the extended command's high nibble (0 = none; 0xE is
-// balance and 0xF speed, below).
-// 1x cuts the note after x ticks.
+// balance and 0xF speed, below). 1x cuts the note after x ticks.
 constexpr uint8_t kFnkExtended[16] = {0, 0xC0, 0, 0, 0x10, 0x20, 0xA0, 0xB0,
                                       0, 0,    0, 0, 0,    0x90, 0,    0};
 
