@@ -4,7 +4,7 @@
 #include "engine/factories.h"
 #include "qx.h"
 
-cBasePlayer::cBasePlayer() : copied(0), tempo(0) {}
+cBasePlayer::cBasePlayer() : copied(0), tempo(0), tempoFraction(0) {}
 cBasePlayer::cBasePlayer(const cBasePlayer&) = default;
 cBasePlayer& cBasePlayer::operator=(const cBasePlayer&) = default;
 

@@ -85,6 +85,7 @@ public:
   virtual uint16_t GetActiveVoices() = 0;                                          // 20
   uint32_t copied;  // carried by copies, not otherwise used
   uint32_t tempo;   // current tempo in BPM, rewritten by every tick; the mixer reads it
+  uint32_t tempoFraction;  // 1/256 BPM beyond tempo (0..255), rewritten with it; the mixer reads it
 protected:
   ~cBasePlayer() = default;
 };

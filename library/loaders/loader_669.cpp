@@ -58,15 +58,18 @@ constexpr Command669 kCommands[16] = {
     {Do::Effect, 15},        // 5 speed
 };
 
-// Cell b0 b1 b2: b0 below 0xF8 a note (b0 >> 2) with instrument (b0 & 3) << 4 | b1 >> 4 (0-based),
-// b0 below 0xFC a volume b1 & 15; command = b2 >> 4 with value b2 & 15, b2 = 0xFF none.
+// Cell b0 b1 b2: b0 0xFF an empty cell, 0xFE a volume b1 & 15 without a note; any other b0 a note
+// (b0 >> 2) with instrument (b0 & 3) << 4 | b1 >> 4 (0-based) and volume b1 & 15; command = b2 >> 4
+// with value b2 & 15, b2 = 0xFF none.
+constexpr uint8_t kEmptyCell = 0xFF;
+constexpr uint8_t kVolumeOnly = 0xFE;
 void TranslateCell(const uint8_t* cell, int pattern, int channel, int row) {
   uint8_t b0 = cell[0], b1 = cell[1], b2 = cell[2];
-  if (b0 < 0xF8) {
+  if (b0 < kVolumeOnly) {
     TrackInstrument(static_cast<uint8_t>((b0 & 0x03) << 4 | b1 >> 4));
     TrackNote(static_cast<uint8_t>((b0 >> 2) + 25));
   }
-  if (b0 < 0xFC) TrackEffect(12, static_cast<uint8_t>((b1 & 0x0F) * 4));
+  if (b0 != kEmptyCell) TrackEffect(12, static_cast<uint8_t>((b1 & 0x0F) * 4));
   uint8_t command = b2 >> 4, value = b2 & 0x0F;
   switch (kCommands[command].what) {
     case Do::Effect:

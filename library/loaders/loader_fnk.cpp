@@ -14,13 +14,14 @@ constexpr uint32_t kFnkNoLoop = 0xFFFFFFFF;
 // Note 24 plays a sample at its own rate (8363 Hz at middle C, note 48). The cells number notes as
 // 669 cells do; 669 reaches the same pitch with note + 25 on a finetune a semitone down.
 constexpr uint8_t kFnkNoteBase = 24;
+constexpr uint8_t kFnkTempo = 100;  // BPM of the default tempo
 
 // File header at offset 0 (little-endian), 401 bytes.
 struct FnkHeader {
   char magic[4];          // 0: "Funk"
-  uint8_t info[4];        // 4: information bytes, ignored
+  uint8_t info[4];        // 4: date and machine; in "F2" files byte 3 also adjusts the tempo
   uint32_t fileSize;      // 8: ignored
-  uint8_t format[2];      // 12: format bytes, ignored
+  uint8_t format[2];      // 12: format bytes: "Fk", "Fv", or "F2" for the later version
   char channelDigits[2];  // 14: channel count as two ASCII digits
   uint8_t loopOrder;      // 16: ignored
   uint8_t orders[256];    // 17: pattern per order position, 0xFF = end of the list
@@ -45,7 +46,7 @@ struct FnkSampleHeader {
   uint32_t loopStart;  // first looped byte; 0xFFFFFFFF = the sample plays once
   uint32_t length;     // bytes of signed 8-bit data
   uint8_t volume;      // 0..255
-  uint8_t unused[4];   // ignored
+  uint8_t unused[4];   // balance (0 left, 0x80 centre, 0xFF right) and playing modes, ignored
 
   void Read() {
     ReadBytes(name, 19);
@@ -66,10 +67,10 @@ constexpr uint8_t kFnkCommands[16] = {
 };
 // clang-format on
 
-// Command 0xE by the parameter's high nibble: the extended command's high nibble (0 = none; 0xF is
-// speed, below).
-constexpr uint8_t kFnkExtended[16] = {0, 0, 0, 0, 0x10, 0x20, 0xA0, 0xB0,
-                                      0, 0, 0, 0, 0,    0x90, 0,    0};
+// Command 0xE by the parameter's high nibble: the extended command's high nibble (0 = none; 0xE is
+// balance and 0xF speed, below). 1x cuts the note after x ticks.
+constexpr uint8_t kFnkExtended[16] = {0, 0xC0, 0, 0, 0x10, 0x20, 0xA0, 0xB0,
+                                      0, 0,    0, 0, 0,    0x90, 0,    0};
 
 class LoaderFNK final : public ModLoader {
  public:
@@ -93,6 +94,10 @@ class LoaderFNK final : public ModLoader {
     int channels = (d[0] - '0') * 10 + (d[1] - '0');
     if (channels < 1 || channels > kMaxChannels) return QX_ERR_CORRUPT;
     module->numChannels = static_cast<uint8_t>(channels);
+    // Every channel starts in the middle; the balance command moves it for the notes that follow.
+    // (The samples' balance bytes do not place their notes.)
+    std::fill_n(module->chanPan, channels, uint8_t{128});
+    module->songFlags = SONG_NO_CHANNEL_PAN;
 
     ScanOrders();
     uint32_t patternBytes = uint32_t{module->numChannels} * kFnkRows * kFnkCellBytes;
@@ -103,8 +108,8 @@ class LoaderFNK final : public ModLoader {
 
     module->numTracks = static_cast<uint16_t>(module->numPatterns * module->numChannels);
     module->numInstruments = module->numSamples = kFnkSamples;
-    module->initSpeed = 6;
-    module->initTempo = 132;
+    module->initSpeed = 4;
+    module->initTempo = InitialTempo();
     if (!SetTrackerName("Funk tracker 1.xx")) return QX_ERR_NO_MEMORY;
     if (!AllocInstruments() || !AllocSamples()) return QX_ERR_NO_MEMORY;
     if (int result = LoadSamples(); result != 0) return result;
@@ -135,6 +140,16 @@ class LoaderFNK final : public ModLoader {
   void GetLoaderVersion(char* out) override { std::strcpy(out, "FNK loader v0.4"); }
 
  private:
+  // Funk tracker's default tempo plays as 100 BPM. The later version keeps a tempo adjustment in
+  // information byte 3: bits 1..6 the amount, bit 7 its sign, on a scale where 125 is the default.
+  uint8_t InitialTempo() const {
+    if (header_.format[0] != 'F' || header_.format[1] != '2') return kFnkTempo;
+    const uint8_t b = header_.info[3];
+    const int amount = b >> 1 & 0x3F;
+    const int tempo = (b & 0x80) != 0 ? 125 - amount : 125 + amount;
+    return static_cast<uint8_t>(tempo * kFnkTempo / 125);
+  }
+
   // numOrders ends at the first 0xFF (254 without one); numPatterns covers every entry seen.
   void ScanOrders() {
     int stop = 256;
@@ -175,28 +190,45 @@ class LoaderFNK final : public ModLoader {
   uint8_t* BuildTrack(uint8_t channel) {
     TrackBegin();
     uint32_t rowBytes = uint32_t{module->numChannels} * kFnkCellBytes;
+    VolumeSlide slide{};
     for (int r = 0; r < kFnkRows; ++r) {
       const uint8_t* cell = patternBuffer_ + r * rowBytes + channel * kFnkCellBytes;
-      WriteCell(cell);
+      WriteCell(cell, slide);
       TrackEndRow();
     }
     return TrackFinish();
   }
 
-  static void WriteCell(const uint8_t* cell) {
+  // A volume slide goes on from row to row until a note, or a slide of 0, ends it.
+  struct VolumeSlide {
+    uint8_t code;    // CMD_VOL_UP or CMD_VOL_DOWN; 0 = none
+    uint8_t amount;  // 64ths per tick
+  };
+
+  static void WriteCell(const uint8_t* cell, VolumeSlide& slide) {
     uint8_t note = cell[0] >> 2;
     uint8_t instrument = static_cast<uint8_t>((cell[0] & 0x03) << 4 | cell[1] >> 4);
     uint8_t command = cell[1] & 0x0F;
     uint8_t param = cell[2];
+    if (note < 60) slide = {};
+    if (command == 0x6 || command == 0x7) {
+      // Up or down by half the parameter (in 64ths) on every tick.
+      slide = {
+          static_cast<uint8_t>(param / 2 != 0 ? (command == 0x6 ? CMD_VOL_UP : CMD_VOL_DOWN) : 0),
+          static_cast<uint8_t>(param / 2)};
+    }
+    if (slide.code != 0) TrackCommand(slide.code, slide.amount);
     if (kFnkCommands[command] != 0) {
       TrackCommand(kFnkCommands[command], param);
     } else if (command == 0xD) {
       TrackCommand(CMD_SET_VOL, static_cast<uint8_t>(param / 4));
     } else if (command == 0xE) {
       uint8_t x = param & 0x0F;
-      if (param >> 4 == 0xF)
-        TrackCommand(CMD_SPEED_TEMPO, static_cast<uint8_t>(x == 15 ? 15 : x + 1));
-      else if (kFnkExtended[param >> 4] != 0)
+      if (param >> 4 == 0xF) {
+        if (x != 0) TrackCommand(CMD_SPEED_TEMPO, x);  // ticks per row
+      } else if (param >> 4 == 0xE) {
+        TrackCommand(CMD_SET_PAN, static_cast<uint8_t>(x * 17));  // balance 0 left .. 15 right
+      } else if (kFnkExtended[param >> 4] != 0)
         TrackCommand(CMD_EXTENDED, static_cast<uint8_t>(kFnkExtended[param >> 4] + x));
     }
     if (note < 60) {

@@ -62,15 +62,19 @@ struct MdlCell {
 };
 
 // "PA" data: pattern count (1); per pattern: channel count (1), last row (1), name (16), one 16-bit
-// track number per channel.
+// track number per channel. Files of version 0.x store only the track numbers of 32 channels for a
+// pattern of 64 rows.
 constexpr uint32_t kMdlPatternNameBytes = 16;
+constexpr int kMdlOldPatternRows = 64;
 
 // "II" data: instrument count (1); per instrument: number (1-based), range count, name (32), then
 // 14-byte ranges of which the first two bytes count: sample number (1-based), last note of the
 // range.
 constexpr uint32_t kMdlRangeBytes = 14;
 
-// "IS" data: sample count (1), then one of these per sample, 59 bytes.
+// "IS" data: sample count (1), then one of these per sample, 59 bytes (57 in version 0.x files,
+// whose middle-C rate has 16 bits). Version 0.x files have no "II" block: every sample is also the
+// instrument of the same number.
 struct MdlSampleInfo {
   uint8_t number;       // 1-based
   char name[32];        // sample name
@@ -82,11 +86,11 @@ struct MdlSampleInfo {
   uint8_t volume;       // ignored
   uint8_t flags;        // bit 0 16-bit, bit 1 ping-pong, bits 2..3 packing 0..3
 
-  void Read() {
+  void Read(bool old) {
     number = ReadU8();
     ReadBytes(name, 32);
     ReadBytes(fileName, 8);
-    c4Speed = ReadU32LE();
+    c4Speed = old ? ReadU16LE() : ReadU32LE();
     length = ReadU32LE();
     loopStart = ReadU32LE();
     loopLength = ReadU32LE();
@@ -95,6 +99,7 @@ struct MdlSampleInfo {
   }
 };
 constexpr uint32_t kMdlSampleInfoBytes = 59;
+constexpr uint32_t kMdlOldSampleInfoBytes = 57;
 
 // "SA" data: the samples' data in sample-number order; a packed sample is a 32-bit packed size and
 // that many bytes.
@@ -197,6 +202,7 @@ class LoaderMDL final : public ModLoader {
   int Load() override {
     ImageSeek(4, 0);
     uint8_t version = ReadU8();
+    old_ = version >> 4 == 0;
     IndexBlocks();
     char name[32];
     std::snprintf(name, sizeof name, "DigiTracker v%x.%x", version >> 4, version & 0x0F);
@@ -204,8 +210,9 @@ class LoaderMDL final : public ModLoader {
     int result = LoadInfo();
     if (result == 0) result = LoadTracks();
     if (result == 0) result = LoadPatterns();
-    if (result == 0) result = LoadInstruments();
+    if (result == 0 && !old_) result = LoadInstruments();
     if (result == 0) result = LoadSamples();
+    if (result == 0 && old_) result = SampleInstruments();
     // The structure blocks must lie whole in the file; sample data may be cut short.
     if (result == 0 && ReadFailed()) result = QX_ERR_CORRUPT;
     if (result == 0) result = PlaceSampleData();
@@ -355,9 +362,13 @@ class LoaderMDL final : public ModLoader {
     uint8_t channels = module->numChannels;
     std::fill_n(module->patternTracks, size_t{module->numPatterns} * channels, uint16_t{0});
     for (int p = 0; p < count; ++p) {
-      uint8_t patternChannels = ReadU8();
-      uint8_t lastRow = ReadU8();
-      ImageSeek(kMdlPatternNameBytes, 1);
+      uint8_t patternChannels = kMdlChannels;
+      uint8_t lastRow = kMdlOldPatternRows - 1;
+      if (!old_) {
+        patternChannels = ReadU8();
+        lastRow = ReadU8();
+        ImageSeek(kMdlPatternNameBytes, 1);
+      }
       module->patternRows[p] = static_cast<uint16_t>(lastRow + 1);
       for (int c = 0; c < patternChannels; ++c) {
         uint16_t track = ReadU16LE();
@@ -409,17 +420,29 @@ class LoaderMDL final : public ModLoader {
     int64_t start = ImageTell();
     uint8_t count = ReadU8();
     int highest = 0;
+    const uint32_t infoBytes = old_ ? kMdlOldSampleInfoBytes : kMdlSampleInfoBytes;
     for (int i = 0; i < count; ++i) {
       highest = std::max<int>(highest, ReadU8());
-      ImageSeek(kMdlSampleInfoBytes - 1, 1);
+      ImageSeek(infoBytes - 1, 1);
     }
     module->numSamples = static_cast<uint16_t>(highest);
     if (!AllocSamples()) return QX_ERR_NO_MEMORY;
     ImageSeek(start + 1, 0);
     for (int i = 0; i < count; ++i) {
       MdlSampleInfo info;
-      info.Read();
+      info.Read(old_);
       if (info.number != 0) Describe(module->samples[info.number - 1], info);
+    }
+    return QX_OK;
+  }
+
+  // Version 0.x: instrument n plays sample n on every note and takes its name.
+  int SampleInstruments() {
+    module->numInstruments = module->numSamples;
+    if (!AllocInstruments()) return QX_ERR_NO_MEMORY;
+    for (uint16_t i = 0; i < module->numInstruments; ++i) {
+      const char* name = module->samples[i].name;
+      if (name != nullptr) module->instruments[i].name = DupName(name, std::strlen(name));
     }
     return QX_OK;
   }
@@ -511,6 +534,7 @@ class LoaderMDL final : public ModLoader {
   }
 
   std::array<uint32_t, kMdlBlockKinds> blocks_{};  // block start per kind, 0 = absent
+  bool old_ = false;                               // a version 0.x file
   std::array<MdlCell, kMdlTrackRows> rows_{};      // the track being decoded
 };
 

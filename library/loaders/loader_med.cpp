@@ -49,7 +49,7 @@ struct MedSampleEntry {
   uint8_t midiChannel;    // ignored
   uint8_t midiPreset;     // ignored
   uint8_t volume;         // the sample's default volume, 0..64
-  uint8_t transpose;      // ignored
+  int8_t transpose;       // semitones the sample's notes sound higher
 };
 
 // Song record at songOffset (big-endian), 788 bytes.
@@ -59,8 +59,8 @@ struct MedSong {
   uint16_t songLength;                      // 506: order positions
   uint8_t playSequence[256];                // 508: block per order position
   uint16_t defaultTempo;                    // 764: MED tempo (see MedTempoRule)
-  uint8_t transpose;                        // 766: ignored
-  uint8_t flags;                            // 767: ignored
+  int8_t transpose;                         // 766: semitones added to every note
+  uint8_t flags;                            // 767: MedSongFlags
   uint8_t flags2;                           // 768: BPM mode and lines per beat
   uint8_t secondaryTempo;                   // 769: ticks per line at song start
   uint8_t trackVolume[16];                  // 770: ignored
@@ -74,13 +74,13 @@ struct MedSong {
       e.midiChannel = ReadU8();
       e.midiPreset = ReadU8();
       e.volume = ReadU8();
-      e.transpose = ReadU8();
+      e.transpose = static_cast<int8_t>(ReadU8());
     }
     blockCount = ReadU16BE();
     songLength = ReadU16BE();
     ReadBytes(playSequence, 256);
     defaultTempo = ReadU16BE();
-    transpose = ReadU8();
+    transpose = static_cast<int8_t>(ReadU8());
     flags = ReadU8();
     flags2 = ReadU8();
     secondaryTempo = ReadU8();
@@ -90,9 +90,17 @@ struct MedSong {
   }
 };
 
-// At each offset of the sample table: length in bytes (4), type (2: 0 and up sampled, below 0
-// synthetic or hybrid), then signed 8-bit data.
+// Song record flags.
+constexpr uint8_t kMedVolumeHex = 0x10;  // volume commands count in hex (else in decimal)
+constexpr uint8_t kMedStSlides = 0x20;   // slides skip a line's first tick, as SoundTracker's do
+
+// At each offset of the sample table: length in bytes (4), type (2: 0 and up sampled, -1
+// synthetic, -2 hybrid), then signed 8-bit data. A hybrid instrument is a synth program whose first
+// waveform is a sample: at kMedWaveformTable its 64 waveform offsets (from the instrument's start)
+// follow, and the first leads to a sample of the layout above.
 constexpr uint32_t kMedSampleHeadBytes = 6;
+constexpr int16_t kMedHybrid = -2;
+constexpr uint32_t kMedWaveformTable = 278;
 
 // A block, MMD0: track count (1), line count - 1 (1), then lines x tracks cells of 3 bytes, row by
 // row: b0 bits 0..5 note, bit 6 instrument bit 5, bit 7 instrument bit 4; b1 high nibble instrument
@@ -133,24 +141,39 @@ struct MedTempoRule {
 constexpr uint8_t kMedBpmMode = 0x20;
 constexpr uint32_t kMedCompatTempos = 10;
 
-// A MED tempo (1..) to beats per minute; beyond 255 the tempo is held at the fastest a tick can be.
-uint8_t MedBpm(uint32_t tempo, const MedTempoRule& rule) {
-  uint32_t bpm = 0;
+// A MED tempo (1..) to beats per minute in 1/256 BPM, exact but for the last 1/256; beyond 255 BPM
+// the tempo is held at the fastest a tick can be.
+uint32_t MedBpm256(uint32_t tempo, const MedTempoRule& rule) {
+  uint32_t bpm256 = 0;
   if (rule.bpmMode)
-    bpm = tempo * rule.linesPerBeat / 4;  // 4 lines a beat at 125 BPM is the usual 50 Hz tick
+    bpm256 = tempo * rule.linesPerBeat * 64;  // 4 lines a beat at 125 BPM is the usual 50 Hz tick
   else if (tempo <= kMedCompatTempos)
-    bpm = (750 + tempo / 2) / tempo;  // 125 BPM at speed 6 is 6 frames of 50 Hz a line
+    bpm256 = 750 * 256 / tempo;  // 125 BPM at speed 6 is 6 frames of 50 Hz a line
   else
-    bpm = tempo * 125 / 33;
-  return static_cast<uint8_t>(std::clamp<uint32_t>(bpm, 1, 255));
+    bpm256 = tempo * 125 * 256 / 33;
+  return std::clamp<uint32_t>(bpm256, 256, 255 * 256);
 }
 
 // Writes a tempo change; the combined speed-or-tempo command reads values below 32 as speeds.
-void WriteTempo(uint8_t bpm) {
+void WriteTempo(uint32_t bpm256) {
+  const auto bpm = static_cast<uint8_t>(bpm256 >> 8);
   if (bpm >= 32)
     TrackEffect(15, bpm);
   else
     TrackCommand(CMD_TEMPO, bpm);
+  if ((bpm256 & 0xFF) != 0) TrackCommand(CMD_TEMPO_FRAC, static_cast<uint8_t>(bpm256));
+}
+
+// How the song's cells read: its tempo rule, note transpose and volume base.
+struct MedSongRule {
+  MedTempoRule tempo;
+  int transpose;
+  bool volumeHex;
+};
+
+// A volume command's parameter: hex, or two decimal digits (C-64 is full volume).
+uint8_t MedVolume(uint8_t p, bool hex) {
+  return hex ? p : static_cast<uint8_t>((p >> 4) * 10 + (p & 0x0F));
 }
 
 // MED effect -> how it is written.
@@ -206,11 +229,11 @@ void WriteCommand1x(uint8_t command, uint8_t p) {
   }
 }
 
-void WriteCell(const MedCell& cell, const MedTempoRule& rule) {
+void WriteCell(const MedCell& cell, const MedSongRule& rule) {
   if (cell.instrument != 0) TrackInstrument(static_cast<uint8_t>(cell.instrument - 1));
-  // Notes above the model's range (119) are not written.
-  if (cell.note != 0 && cell.note + kMedNoteBase < kNotes)
-    TrackNote(static_cast<uint8_t>(cell.note + kMedNoteBase));
+  // Notes the transpose moves out of the model's range (0..119) are not written.
+  const int note = cell.note + kMedNoteBase + rule.transpose;
+  if (cell.note != 0 && note >= 0 && note < kNotes) TrackNote(static_cast<uint8_t>(note));
   uint8_t p = cell.param;
   if (cell.effect >= 0x20) return;  // MMD1 commands without a counterpart here
   if (cell.effect >= 0x10) {
@@ -221,7 +244,7 @@ void WriteCell(const MedCell& cell, const MedTempoRule& rule) {
     case MedFx::None:
       break;
     case MedFx::Same:
-      TrackEffect(cell.effect, p);
+      TrackEffect(cell.effect, cell.effect == 0xC ? MedVolume(p, rule.volumeHex) : p);
       break;
     case MedFx::Vibrato:
       TrackEffect(4, static_cast<uint8_t>(p << 4 | p >> 4));
@@ -240,7 +263,7 @@ void WriteCell(const MedCell& cell, const MedTempoRule& rule) {
       if (p == 0)
         TrackEffect(13, 0);  // pattern break to row 0
       else if (p <= 240)
-        WriteTempo(MedBpm(p, rule));
+        WriteTempo(MedBpm256(p, rule.tempo));
       else if (p == 0xFF)
         TrackEffect(12, 0);  // stop the note
       break;
@@ -282,8 +305,17 @@ class LoaderMED final : public ModLoader {
 
     ReadOrders(blocks);
     module->initSpeed = song_.secondaryTempo != 0 ? song_.secondaryTempo : 6;
-    rule_ = {(song_.flags2 & kMedBpmMode) != 0, (song_.flags2 & 0x1Fu) + 1};
-    module->initTempo = song_.defaultTempo != 0 ? MedBpm(song_.defaultTempo, rule_) : 125;
+    rule_.tempo = {(song_.flags2 & kMedBpmMode) != 0, (song_.flags2 & 0x1Fu) + 1};
+    rule_.transpose = song_.transpose;
+    rule_.volumeHex = (song_.flags & kMedVolumeHex) != 0;
+    if (song_.defaultTempo != 0) {
+      const uint32_t bpm256 = MedBpm256(song_.defaultTempo, rule_.tempo);
+      module->initTempo = static_cast<uint8_t>(bpm256 >> 8);
+      module->initTempoFrac = static_cast<uint8_t>(bpm256);
+    } else {
+      module->initTempo = 125;
+    }
+    if ((song_.flags & kMedStSlides) == 0) module->songFlags |= SONG_SLIDES_EVERY_TICK;
     if (!SetTrackerName("Octamed v0")) return QX_ERR_NO_MEMORY;
     module->numInstruments = module->numSamples = static_cast<uint16_t>(samples);
     if (!AllocSamples() || !AllocInstruments()) return QX_ERR_NO_MEMORY;
@@ -326,12 +358,25 @@ class LoaderMED final : public ModLoader {
     uint32_t length = ReadU32BE();
     auto type = static_cast<int16_t>(ReadU16BE());
     if (ReadFailed()) return QX_ERR_CORRUPT;
-    // Synthetic and hybrid instruments hold a synth program, not sample data.
+    uint32_t data = offset + kMedSampleHeadBytes;
+    // A hybrid instrument plays its waveform sample; synthetic ones hold only a synth program.
+    if (type == kMedHybrid) {
+      ImageSeek(int64_t{offset} + kMedWaveformTable, 0);
+      const uint64_t wave = uint64_t{offset} + ReadU32BE();
+      if (ReadFailed() || wave + kMedSampleHeadBytes > ImageSize()) return QX_OK;
+      ImageSeek(static_cast<int64_t>(wave), 0);
+      length = ReadU32BE();
+      type = static_cast<int16_t>(ReadU16BE());
+      data = static_cast<uint32_t>(wave + kMedSampleHeadBytes);
+    }
     if (length > kMedLengthLimit || type < 0) return QX_OK;
     smp.length = length;
-    smp.fileOffset = offset + kMedSampleHeadBytes;
+    smp.fileOffset = data;
     const MedSampleEntry& e = song_.samples[i];
     smp.defaultVol = std::min<uint8_t>(e.volume, 64);
+    for (int n = 0; n < kNotes; ++n)
+      module->instruments[i].noteMap[n] =
+          static_cast<uint8_t>(std::clamp(n + e.transpose, 0, kNotes - 1));
     uint32_t loopStart = uint32_t{e.repeatStart} * 2;
     uint32_t loopEnd = std::min(loopStart + uint32_t{e.repeatLength} * 2, length);
     if (e.repeatLength > 1 && loopStart < loopEnd) {
@@ -415,7 +460,7 @@ class LoaderMED final : public ModLoader {
 
   MedHeader header_{};
   MedSong song_{};
-  MedTempoRule rule_{};
+  MedSongRule rule_{};
   uint32_t* blockOffsets_ = nullptr;
 };
 

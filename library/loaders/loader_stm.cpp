@@ -21,17 +21,16 @@ constexpr uint32_t kSampleAlign = 16;
 // Instrument header, 32 bytes.
 struct StmInstrument {
   char name[12];
-  uint8_t id;    // unused
-  uint8_t disk;  // unused
-  uint8_t reserved1[2];
-  uint16_t length;  // bytes of signed 8-bit data
+  uint8_t id;          // unused
+  uint8_t disk;        // unused
+  uint16_t paragraph;  // where the data lies: file offset / 16 (0: not recorded)
+  uint16_t length;     // bytes of signed 8-bit data
   uint16_t loopStart;
   uint16_t loopEnd;  // 0 or 0xFFFF: no loop
   uint8_t volume;    // 0..64; 0 leaves the instrument out
   uint8_t reserved2;
   uint16_t c4Speed;  // middle-C rate in Hz
-  uint8_t reserved3[4];
-  uint16_t paragraph;  // unused: the data position follows from the lengths
+  uint8_t reserved3[6];
 };
 
 // File header, offsets 0..1167, little-endian.
@@ -54,7 +53,7 @@ void ReadInstrument(StmInstrument& s) {
   ReadBytes(s.name, sizeof s.name);
   s.id = ReadU8();
   s.disk = ReadU8();
-  ReadBytes(s.reserved1, sizeof s.reserved1);
+  s.paragraph = ReadU16LE();
   s.length = ReadU16LE();
   s.loopStart = ReadU16LE();
   s.loopEnd = ReadU16LE();
@@ -62,7 +61,6 @@ void ReadInstrument(StmInstrument& s) {
   s.reserved2 = ReadU8();
   s.c4Speed = ReadU16LE();
   ReadBytes(s.reserved3, sizeof s.reserved3);
-  s.paragraph = ReadU16LE();
 }
 
 void ReadHeader(StmHeader& h) {
@@ -194,7 +192,8 @@ class LoaderSTM final : public ModLoader {
     }
 
     auto dataPosition = static_cast<uint32_t>(ImageTell());
-    for (int i = 0; i < kInstruments; ++i) LoadSample(i, dataPosition);
+    const uint32_t patternsEnd = dataPosition;
+    for (int i = 0; i < kInstruments; ++i) LoadSample(i, patternsEnd, dataPosition);
     return QX_OK;
   }
 
@@ -239,10 +238,14 @@ class LoaderSTM final : public ModLoader {
     return QX_OK;
   }
 
-  // Each sample starts at the next 16-byte boundary; an instrument without data takes no room.
-  void LoadSample(int i, uint32_t& dataPosition) {
+  // A sample's data lies where its paragraph says. Files without paragraphs (or with one that
+  // points into the header or past the end) keep the data in sample order, each sample at the next
+  // 16-byte boundary, where an instrument without data takes no room.
+  void LoadSample(int i, uint32_t patternsEnd, uint32_t& dataPosition) {
     const StmInstrument& s = header_->instruments[i];
     dataPosition = (dataPosition + kSampleAlign - 1) / kSampleAlign * kSampleAlign;
+    const uint32_t stored = uint32_t{s.paragraph} * kSampleAlign;
+    if (s.paragraph != 0 && stored >= patternsEnd && stored < ImageSize()) dataPosition = stored;
     module->instruments[i].name = DupName(s.name, sizeof s.name);
     MODSAMPLE& smp = module->samples[i];
     smp.name = DupName(s.name, sizeof s.name);

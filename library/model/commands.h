@@ -49,9 +49,10 @@ enum : uint8_t {
   CMD_PAN_SLIDE_FINE = 43,    // xy with fine forms, 0 = last
   CMD_VOL_UP = 44,            // volume-column slide up, 0 = last
   CMD_VOL_DOWN = 45,          // volume-column slide down, 0 = last
+  CMD_TEMPO_FRAC = 46,        // 1/256 BPM beyond the tempo a command of the same row set
 };
 
-constexpr int kLastCommand = 45;
+constexpr int kLastCommand = 46;
 
 // Per command code 0..45: bits 0-3 the parameter bytes, bit 4 marks a tone-portamento command.
 constexpr uint16_t kCmdToneMarker = 0x10;

@@ -39,6 +39,7 @@ enum : uint32_t {
   SONG_VBLANK_CANDIDATE = 0x200000,
   // FastTracker 2's pattern loop: E60 also sets the row the next pattern starts at.
   SONG_FT2_LOOP_START = 0x400000,
+  SONG_SLIDES_EVERY_TICK = 0x40000000,  // volume slides and portamentos act on a row's first tick too
 };
 
 // Envelope flag bits (MODENV::flags).
@@ -121,6 +122,7 @@ struct MODDATA {
   uint16_t numSamples;
   uint8_t initSpeed;          // ticks per row at song start
   uint8_t initTempo;          // BPM at song start; one tick lasts 2.5 / tempo seconds
+  uint8_t initTempoFrac;      // 1/256 BPM beyond initTempo: a tick lasts 2.5 / (tempo + frac / 256) s
   uint8_t orders[kMaxOrders];          // pattern per order position (all valid below numOrders)
   uint8_t chanPan[kMaxChannels];       // 0 left, 128 centre, 255 right
   uint8_t chanVol[kMaxChannels];       // 0..64

@@ -65,6 +65,8 @@ class ChannelMixer {
 
   // Output frames of one tick period at rate and tempo (at least 1).
   static uint32_t TickFrames(uint32_t rate, uint32_t tempo);
+  // The same for a tempo of tempo + fraction / 256 BPM (exactly TickFrames(rate, tempo) at 0).
+  static uint32_t TickFrames(uint32_t rate, uint32_t tempo, uint32_t fraction);
 
   // The mixer's state, readable by the device and by tests.
   uint16_t rate = 44100;

@@ -31,6 +31,12 @@ uint32_t ChannelMixer::TickFrames(uint32_t outputRate, uint32_t tempo) {
   return static_cast<uint32_t>(std::clamp<uint64_t>(frames, 1, UINT32_MAX));
 }
 
+uint32_t ChannelMixer::TickFrames(uint32_t outputRate, uint32_t tempo, uint32_t fraction) {
+  if (fraction == 0) return TickFrames(outputRate, tempo);
+  uint64_t frames = uint64_t{outputRate} * 125 * 256 / ((uint64_t{tempo} * 256 + fraction) * 50);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(frames, 1, UINT32_MAX));
+}
+
 uint32_t ChannelMixer::Render(uint8_t* buffer, uint32_t byteOffset, uint32_t byteCount) {
   uint32_t frameBytes;
   {
@@ -60,14 +66,15 @@ void ChannelMixer::StartTick() {
     std::lock_guard guard(lock_);
     client = clients[0];
   }
-  uint32_t tempo = 0;
+  uint32_t tempo = 0, fraction = 0;
   if (client != nullptr) {
     client->Tick();  // without the lock: the client calls the voice operations
     tempo = client->tempo;
+    fraction = client->tempoFraction & 0xFF;
   }
   std::lock_guard guard(lock_);
   if (tempo != 0 || tickFrames == 0)
-    tickFrames = TickFrames(rate, tempo != 0 ? tempo : kDefaultTempo);
+    tickFrames = tempo != 0 ? TickFrames(rate, tempo, fraction) : TickFrames(rate, kDefaultTempo);
   tickLeft = tickFrames;
   matrix = ComputeMatrix(separation, balance, masterVolume);
   // Voices neither sounding nor about to start have nothing to update.

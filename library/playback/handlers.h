@@ -94,9 +94,15 @@ inline void AddGlobalVolume(PlayState& s, int delta) {
 inline void SlidePeriod(uint32_t& period, int64_t delta) {
   period = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{period} + delta, 0, UINT32_MAX));
 }
-// Code 13's rule, shared by codes 8 and 9: on the ticks after the first, up by x then down by y.
+// A tick on which volume slides and portamentos move: all but a row's first, or every tick where
+// the song says so.
+inline bool SlideTick(const PlayState& s) {
+  return !FirstTick(s) ||
+         (s.module != nullptr && (s.module->songFlags & SONG_SLIDES_EVERY_TICK) != 0);
+}
+// Code 13's rule, shared by codes 8 and 9: on the sliding ticks, up by x then down by y.
 inline void VolumeSlide(PlayState& s, uint8_t param) {
-  if (FirstTick(s)) return;
+  if (!SlideTick(s)) return;
   AddVolume(*s.current, HighNibble(param));
   AddVolume(*s.current, -LowNibble(param));
 }

@@ -106,6 +106,7 @@ void ModPlayer::Info(MODINFO* info) {
     PlaybackInit(state_);
     DebugTrace("A");
     tempo = state_.seq.tempo;  // the song's first tempo until it plays
+    tempoFraction = state_.seq.tempoFrac;
     timeline_ = ScanSong(state_);
   }
   moduleInfo_ = *info;
@@ -119,6 +120,7 @@ void ModPlayer::Play() {
     std::lock_guard<std::mutex> guard(lock_);
     PlaybackInit(state_);
     tempo = state_.seq.tempo;  // the mixer times the start countdown with it
+    tempoFraction = state_.seq.tempoFrac;
     timeBase_ = 0;
     loopAdjust_ = 0;
   }
@@ -180,6 +182,7 @@ void ModPlayer::Tick() {
     q.pendingRow = -1;
   }
   tempo = q.tempo;
+  tempoFraction = q.tempoFrac;
 }
 
 // --- Position operations ---

@@ -7,10 +7,10 @@
 
 namespace {
 
-// Slides period toward targetPeriod by portaSpeed on the ticks after the first.
+// Slides period toward targetPeriod by portaSpeed on the sliding ticks.
 void TonePortaStep(PlayState& s, CHANREC& r) {
   if (r.period == 0) return;
-  if (!FirstTick(s)) {
+  if (SlideTick(s)) {
     int64_t d = int64_t{r.period} - r.targetPeriod;
     if (d == 0 || std::llabs(d) < r.portaSpeed) {
       r.period = r.targetPeriod;
@@ -47,7 +47,7 @@ void FinePorta(PlayState& s, uint8_t param, int sign) {
 void Porta(PlayState& s, uint8_t param, int sign) {
   CHANREC& r = *s.current;
   if (param != 0) r.portaMem = static_cast<uint16_t>(4 * param);
-  if (!FirstTick(s)) SlidePeriod(r.basePeriod, sign * r.portaMem);
+  if (SlideTick(s)) SlidePeriod(r.basePeriod, sign * r.portaMem);
 }
 
 }  // namespace

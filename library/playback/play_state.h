@@ -31,6 +31,7 @@ struct SequencerState {
   uint16_t tick;             // tick within the row; 0xFFFF: next Tick runs tick 0 without advancing
   uint16_t speed;            // ticks per row
   uint8_t tempo;             // BPM
+  uint8_t tempoFrac;         // 1/256 BPM beyond tempo
   int16_t row;
   int16_t order;             // index into orders
   uint16_t patternRowCount;  // rows of the pattern being played
@@ -82,4 +83,4 @@ struct PlayState {
 
 // One handler per track command code; each receives the command's parameter byte.
 using CommandHandler = void (*)(PlayState& s, uint8_t param);
-extern const CommandHandler commandHandlers[46];
+extern const CommandHandler commandHandlers[kLastCommand + 1];

@@ -95,15 +95,24 @@ void CmdSpeed(PlayState& s, uint8_t param) {
 }
 
 void CmdTempo(PlayState& s, uint8_t param) {
-  if (FirstTickOutsideDelay(s.seq) && param != 0) s.seq.tempo = param;
+  if (FirstTickOutsideDelay(s.seq) && param != 0) {
+    s.seq.tempo = param;
+    s.seq.tempoFrac = 0;
+  }
 }
 
 void CmdSpeedTempo(PlayState& s, uint8_t param) {
   if (!FirstTickOutsideDelay(s.seq)) return;
-  if (param >= 32 && !(s.module->songFlags & SONG_VBLANK))
+  if (param >= 32 && !(s.module->songFlags & SONG_VBLANK)) {
     s.seq.tempo = param;
-  else if (param != 0)
+    s.seq.tempoFrac = 0;
+  } else if (param != 0) {
     s.seq.speed = param;
+  }
+}
+
+void CmdTempoFraction(PlayState& s, uint8_t param) {
+  if (FirstTickOutsideDelay(s.seq)) s.seq.tempoFrac = param;
 }
 
 void CmdBreak(PlayState& s, uint8_t param) {
@@ -170,6 +179,7 @@ void PlaybackInit(PlayState& s) {
   q.tick = q.speed;
   q.pendingDelay = q.delayCount = 0;
   q.tempo = m.initTempo != 0 ? m.initTempo : 125;  // the mixer divides by the tempo
+  q.tempoFrac = m.initTempo != 0 ? m.initTempoFrac : 0;
   q.row = 0;
   q.breakRow = 0;
   q.orderStep = 2;

@@ -13,6 +13,8 @@
 void CmdSpeed(PlayState& s, uint8_t param);
 void CmdTempo(PlayState& s, uint8_t param);
 void CmdSpeedTempo(PlayState& s, uint8_t param);
+// The fraction (1/256 BPM) of the tempo set by a tempo command before it in the same row.
+void CmdTempoFraction(PlayState& s, uint8_t param);
 void CmdBreak(PlayState& s, uint8_t param);
 void CmdJump(PlayState& s, uint8_t param);
 // Pattern loop and pattern delay with their value y (reached through CMD_EXTENDED and CMD_SPECIAL).

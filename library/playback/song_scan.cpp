@@ -30,6 +30,7 @@ bool IsTimingCommand(uint8_t code, uint8_t param) {
     case CMD_SPEED_TEMPO:
     case CMD_SPEED:
     case CMD_TEMPO:
+    case CMD_TEMPO_FRAC:
     case CMD_SPECIAL:
       return true;  // every one: each keeps the channel's parameter memory
     case CMD_EXTENDED:
@@ -101,6 +102,9 @@ void Apply(PlayState& s, const TimingCommand& t, std::array<uint8_t, kMaxChannel
     case CMD_TEMPO:
       CmdTempo(s, param);
       break;
+    case CMD_TEMPO_FRAC:
+      CmdTempoFraction(s, param);
+      break;
     case CMD_SPEED_TEMPO:
       CmdSpeedTempo(s, param);
       break;
@@ -148,7 +152,7 @@ SongTimeline ScanSong(PlayState& s) {
 
   int64_t t = 0;
   int64_t nextMapEntry = 0;  // song time of the next map entry
-  uint8_t tickTempo = 0;     // the tempo tickUnits was worked out for
+  uint32_t tickTempo = 0;    // the tempo (in 1/256 BPM) tickUnits was worked out for
   int64_t tickUnits = 0;
   for (;;) {
     ++q.tick;
@@ -175,9 +179,9 @@ SongTimeline ScanSong(PlayState& s) {
       q.pendingRow = -1;
     }
     for (; t >= nextMapEntry; nextMapEntry += kUnitsPerMapEntry) MapPosition(out, q);
-    if (q.tempo != tickTempo) {
-      tickTempo = q.tempo;
-      tickUnits = kUnitsPerTickAtTempo1 / q.tempo;
+    if (const uint32_t tempo256 = uint32_t{q.tempo} << 8 | q.tempoFrac; tempo256 != tickTempo) {
+      tickTempo = tempo256;
+      tickUnits = int64_t{kUnitsPerTickAtTempo1} * 256 / tempo256;  // 250000 / tempo at fraction 0
     }
     t += tickUnits;
     if (t >= ceiling) {

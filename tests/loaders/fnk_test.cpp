@@ -29,11 +29,29 @@ TEST_F(FnkLoad, HeaderGivesTheModuleItsShape) {
   EXPECT_EQ(module.numTracks, 32);
   EXPECT_EQ(module.numSamples, 64);
   EXPECT_EQ(module.numInstruments, 64);
-  EXPECT_EQ(module.initSpeed, 6);
-  EXPECT_EQ(module.initTempo, 132);
-  EXPECT_EQ(module.songFlags, 0u);
+  EXPECT_EQ(module.initSpeed, 4);
+  EXPECT_EQ(module.initTempo, 100);
+  EXPECT_EQ(module.songFlags, uint32_t{SONG_NO_CHANNEL_PAN});
+  EXPECT_EQ(module.chanPan[0], 128);
+  EXPECT_EQ(module.chanPan[7], 128);
   EXPECT_EQ(module.orders[1], 3);
   EXPECT_EQ(module.patternRows[3], 64);
+}
+
+// "F2" files adjust the tempo by bits 1..6 of information byte 3 (bit 7 the sign), on a scale where
+// the default 125 plays as 100 BPM; other versions keep the default.
+TEST_F(FnkLoad, TheLaterVersionTakesItsTempoFromTheHeader) {
+  struct Case {
+    const char* format;
+    uint8_t info3;
+    uint8_t tempo;
+  } cases[] = {{"F2", 0x00, 100}, {"F2", 0x40, 125}, {"F2", 0x7E, 150}, {"F2", 0x82, 99},
+               {"F2", 0xFE, 49},  {"Fk", 0x40, 100}, {"Fv", 0x7E, 100}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Load(FnkWriter().format(c.format, c.info3).bytes()), 0);
+    EXPECT_EQ(module.initTempo, c.tempo) << c.format << ' ' << int(c.info3);
+    EXPECT_EQ(module.initSpeed, 4);
+  }
 }
 
 TEST_F(FnkLoad, TheBreakListEndsPatternsEarly) {
@@ -79,7 +97,14 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
     uint8_t b0, b1, b2;
     Bytes expected;
   } cases[] = {
-      {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 4, CMD_INSTR, 2, CMD_NOTE, 36}},
+      {0x30, 0x2E, 0xF3, {CMD_SPEED_TEMPO, 3, CMD_INSTR, 2, CMD_NOTE, 36}},
+      {0xFC, 0xFE, 0xF0, {}},  // speed 0
+      {0xFC, 0xFE, 0xE0, {CMD_SET_PAN, 0}},
+      {0xFC, 0xFE, 0xE8, {CMD_SET_PAN, 136}},
+      {0xFC, 0xFE, 0xEF, {CMD_SET_PAN, 255}},
+      {0xFC, 0xF6, 0x08, {CMD_VOL_UP, 4}},
+      {0xFC, 0xF7, 0x21, {CMD_VOL_DOWN, 16}},
+      {0xFC, 0xF7, 0x01, {}},  // less than one step a tick
       {0xFF, 0xFF, 0xFF, {}},  // command 0xF, note 63: nothing
       {0x00, 0x00, 0x00, {CMD_PORTA_UP, 0, CMD_INSTR, 0, CMD_NOTE, 24}},
       {0xFC, 0xF1, 0x07, {CMD_PORTA_DOWN, 7}},
@@ -88,6 +113,7 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
       {0xFC, 0xFA, 0x23, {CMD_TREMOLO, 0x23}},
       {0xFC, 0xFB, 0x37, {CMD_ARPEGGIO, 0x37}},
       {0xFC, 0xFD, 0x80, {CMD_SET_VOL, 32}},
+      {0xFC, 0xFE, 0x13, {CMD_EXTENDED, 0xC3}},  // cut after 3 ticks
       {0xFC, 0xFE, 0x45, {CMD_EXTENDED, 0x15}},
       {0xFC, 0xFE, 0x53, {CMD_EXTENDED, 0x23}},
       {0xFC, 0xFE, 0x62, {CMD_EXTENDED, 0xA2}},
@@ -96,6 +122,7 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
       {0xFC, 0xFE, 0xFF, {CMD_SPEED_TEMPO, 15}},
       {0xFC, 0xFE, 0x85, {}},
       {0xFC, 0xF4, 0x12, {}},
+      {0xFC, 0xF5, 0x12, {}},
       {0xFC, 0xF9, 0x12, {}},
       {0xFC, 0xFC, 0x12, {}},
       {0xEF, 0x5F, 0x00, {CMD_INSTR, 0x35, CMD_NOTE, 59 + 24}},  // note 59 is the highest
@@ -108,6 +135,27 @@ TEST_F(FnkLoad, CellsTranslateCommandFirstThenNote) {
     EXPECT_EQ(Row(0, 0, 5), Bytes{});
     EXPECT_EQ(Row(0, 1, 4), Bytes{});
   }
+}
+
+// A volume slide goes on in the rows after it until the channel's next note or a slide of 0.
+TEST_F(FnkLoad, VolumeSlidesGoOnUntilANoteOrASlideOfZero) {
+  FnkWriter w = FnkWriter().channelDigits("02");
+  w.rawCell(0, 0, 0, 0x60, 0x07, 0x08);  // note 24, slide down 4
+  w.rawCell(0, 1, 1, 0x60, 0x0F, 0x00);  // a note in another channel
+  w.rawCell(0, 2, 0, 0xFC, 0x0D, 0x80);  // set volume
+  w.rawCell(0, 3, 0, 0x60, 0x0F, 0x00);  // a note ends it
+  w.rawCell(0, 5, 0, 0xFC, 0x06, 0x06);  // slide up 3
+  w.rawCell(0, 7, 0, 0xFC, 0x07, 0x00);  // a slide of 0 ends it
+  ASSERT_EQ(Load(w.bytes()), 0);
+  const Bytes note = {CMD_INSTR, 0, CMD_NOTE, 48};
+  EXPECT_EQ(Row(0, 0, 0), Bytes({CMD_VOL_DOWN, 4, CMD_INSTR, 0, CMD_NOTE, 48}));
+  EXPECT_EQ(Row(0, 0, 1), Bytes({CMD_VOL_DOWN, 4}));
+  EXPECT_EQ(Row(0, 0, 2), Bytes({CMD_VOL_DOWN, 4, CMD_SET_VOL, 32}));
+  EXPECT_EQ(Row(0, 0, 3), note);
+  EXPECT_EQ(Row(0, 0, 4), Bytes{});
+  EXPECT_EQ(Row(0, 0, 6), Bytes({CMD_VOL_UP, 3}));
+  EXPECT_EQ(Row(0, 0, 7), Bytes{});
+  EXPECT_EQ(Row(0, 0, 8), Bytes{});
 }
 
 TEST_F(FnkLoad, SamplesFollowThePatternsInOrder) {

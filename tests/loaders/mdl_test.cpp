@@ -7,8 +7,8 @@
 #include "loaders/loader_table.h"
 #include "loaders/mdl_unpack.h"
 #include "support/corpus.h"
-#include "support/mdl_writer.h"
 #include "support/loader_fixture.h"
+#include "support/mdl_writer.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -350,6 +350,42 @@ TEST_F(MdlLoad, WithoutASampleBlockPackedSamplesFailAndRawOnesAreEmpty) {
   Reset();
   ASSERT_EQ(Load(MdlWriter().sample({1, Bytes(100, 1)}).blocks(noData).bytes()), 0);
   EXPECT_EQ(module.samples[0].length, 0u);
+}
+
+// Version 0.x: no instrument block, patterns of 32 track numbers and 64 rows without a name,
+// 57-byte sample records with a 16-bit middle-C rate; each sample is its own instrument.
+TEST_F(MdlLoad, VersionZeroFilesHaveSampleInstrumentsAndShortRecords) {
+  MdlWriter w = MdlWriter().version(0x07).channels(4).orders({1, 0});
+  w.blocks({"IN", "PA", "TR", "IS", "SA"});
+  w.track(MdlWriter::NewRow({49, 2})).track(MdlWriter::NewRow({37, 1, 0, 0x0F, 0x03}));
+  w.pattern({0, 0, {1, 0, 2}}).pattern({0, 0, {2, 2, 2, 2, 1}});
+  w.sample({1, {1, 2, 3, 4}, 0, std::nullopt, 0, 0, "first", 8363});
+  w.sample({2, {5, 6, 7, 8, 9, 10}, 0x02, std::nullopt, 2, 4, "second", 22050});
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_STREQ(module.trackerName, "DigiTracker v0.7");
+  EXPECT_EQ(module.numPatterns, 2);
+  EXPECT_EQ(module.patternRows[0], 64);
+  EXPECT_EQ(module.patternRows[1], 64);
+  const uint16_t* t = module.patternTracks;
+  EXPECT_EQ(std::vector<uint16_t>(t, t + 8), (std::vector<uint16_t>{1, 0, 2, 0, 2, 2, 2, 2}));
+  // (An empty second column is effect 0 + 15, a speed of 0 that the player ignores.)
+  EXPECT_EQ(Row(0, 0, 0), Bytes({CMD_INSTR, 1, CMD_NOTE, 48, CMD_SPEED_TEMPO, 0}));
+  EXPECT_EQ(Row(1, 3, 0),
+            Bytes({CMD_INSTR, 0, CMD_NOTE, 36, CMD_SPEED_TEMPO, 3, CMD_SPEED_TEMPO, 0}));
+  ASSERT_EQ(module.numInstruments, 2);
+  ASSERT_EQ(module.numSamples, 2);
+  EXPECT_STREQ(module.instruments[1].name, "second");
+  EXPECT_EQ(module.instruments[1].noteSample[60], 1);
+  EXPECT_EQ(module.samples[1].c4Speed, 22050);
+  EXPECT_EQ(module.samples[1].length, 6u);
+  EXPECT_EQ(module.samples[1].loopEnd, 6u);
+  EXPECT_EQ(module.samples[1].flags, SMP_SIGNED | SMP_PINGPONG | SMP_LOOP);
+  ASSERT_EQ(device.samples.size(), 3u);
+  EXPECT_EQ(device.samples[1].bytes, Bytes({1, 2, 3, 4}));
+  EXPECT_EQ(device.samples[2].bytes, Bytes({5, 6, 7, 8, 9, 10}));
+  // Version 1.x still needs its instrument block.
+  Reset();
+  EXPECT_EQ(Load(w.version(0x10).bytes()), QX_ERR_CORRUPT);
 }
 
 TEST_F(MdlLoad, MissingOrDamagedStructuresAreRefused) {

@@ -3,8 +3,8 @@
 
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
-#include "support/med_writer.h"
 #include "support/loader_fixture.h"
+#include "support/med_writer.h"
 #include "support/recording_device.h"
 
 namespace {
@@ -47,46 +47,115 @@ TEST_F(MedLoad, SongRecordGivesTheModuleItsShape) {
     EXPECT_EQ(module.numInstruments, 2);
     EXPECT_EQ(module.initSpeed, 6);
     EXPECT_EQ(module.initTempo, 125);
-    EXPECT_EQ(module.songFlags, 0u);
+    EXPECT_EQ(module.songFlags, uint32_t{SONG_SLIDES_EVERY_TICK});  // the flags leave ST slides off
     ASSERT_EQ(device.samples.size(), 3u);
     EXPECT_EQ(device.samples[1].bytes, Bytes({1, 2, 3}));
     EXPECT_EQ(device.samples[2].bytes, Bytes({4, 5}));
   }
 }
 
+// The tempo keeps its fraction in 1/256 BPM.
 TEST_F(MedLoad, DefaultTempoBecomesBeatsPerMinute) {
   struct Case {
     uint16_t medTempo;
     uint8_t flags2;
-    uint8_t bpm;
+    uint8_t bpm, fraction;
   } cases[] = {
-      {33, 0, 125},
-      {67, 0, 253},
-      {68, 0, 255},
-      {125, 0, 255},
-      {11, 0, 41},
-      {0, 0, 125},
+      {33, 0, 125, 0},
+      {67, 0, 253, 201},
+      {68, 0, 255, 0},
+      {125, 0, 255, 0},
+      {11, 0, 41, 170},
+      {20, 0, 75, 193},  // 75.76 BPM
+      {0, 0, 125, 0},
       // Tempos 1..10 are the old compatible ones: a tick lasts tempo / 6 of a 50 Hz frame.
-      {6, 0, 125},
-      {10, 0, 75},
-      {3, 0, 250},
-      {7, 0, 107},
-      {1, 0, 255},
+      {6, 0, 125, 0},
+      {10, 0, 75, 0},
+      {3, 0, 250, 0},
+      {7, 0, 107, 36},
+      {4, 0, 187, 128},
+      {1, 0, 255, 0},
       // BPM mode (flags 2 bit 5): beats of (bits 0..4) + 1 lines; 4 lines a beat is the usual tick.
-      {125, 0x23, 125},
-      {125, 0x27, 250},
-      {125, 0x20, 31},
-      {60, 0x23, 60},
-      {10, 0x23, 10},
-      {200, 0x27, 255},
-      {1, 0x20, 1},
-      {0, 0x23, 125},
+      {125, 0x23, 125, 0},
+      {125, 0x27, 250, 0},
+      {125, 0x20, 31, 64},
+      {61, 0x25, 91, 128},
+      {60, 0x23, 60, 0},
+      {10, 0x23, 10, 0},
+      {200, 0x27, 255, 0},
+      {1, 0x20, 1, 0},
+      {0, 0x23, 125, 0},
   };
   for (const Case& c : cases) {
     Reset();
     ASSERT_EQ(Load(MedWriter().defaultTempo(c.medTempo).flags2(c.flags2).bytes()), 0);
     EXPECT_EQ(module.initTempo, c.bpm) << c.medTempo << " flags2 " << int(c.flags2);
+    EXPECT_EQ(module.initTempoFrac, c.fraction) << c.medTempo << " flags2 " << int(c.flags2);
   }
+}
+
+// Song flags: volumes in hex or decimal, SoundTracker slides; the play transpose moves every note.
+TEST_F(MedLoad, SongFlagsAndTransposeShapeTheCells) {
+  struct Case {
+    uint8_t flags;
+    int8_t transpose;
+    Bytes volume;  // cell C 0x48
+    Bytes note;    // note 13 (C-2), instrument 1
+    uint32_t songFlags;
+  } cases[] = {
+      {0x00, 0, {CMD_SET_VOL, 48}, {CMD_INSTR, 0, CMD_NOTE, 48}, SONG_SLIDES_EVERY_TICK},
+      {0x10, 0, {CMD_SET_VOL, 0x48}, {CMD_INSTR, 0, CMD_NOTE, 48}, SONG_SLIDES_EVERY_TICK},
+      {0x20, 0, {CMD_SET_VOL, 48}, {CMD_INSTR, 0, CMD_NOTE, 48}, 0},
+      {0x30, -12, {CMD_SET_VOL, 0x48}, {CMD_INSTR, 0, CMD_NOTE, 36}, 0},
+      {0x20, 5, {CMD_SET_VOL, 48}, {CMD_INSTR, 0, CMD_NOTE, 53}, 0},
+      {0x20, -49, {CMD_SET_VOL, 48}, {CMD_INSTR, 0}, 0},  // below the lowest note: not written
+  };
+  for (const Case& c : cases) {
+    for (bool mmd1 : {false, true}) {
+      Reset();
+      MedWriter w(mmd1);
+      w.flags(c.flags).transpose(c.transpose).sample({{1, 2}});
+      w.cell(0, 1, 0, {0, 0, 0xC, 0x48}).cell(0, 2, 0, {13, 1, 0, 0});
+      ASSERT_EQ(Load(w.bytes()), 0);
+      SCOPED_TRACE(testing::Message() << mmd1 << " flags " << int(c.flags));
+      EXPECT_EQ(Row(0, 0, 1), c.volume);
+      EXPECT_EQ(Row(0, 0, 2), c.note);
+      EXPECT_EQ(module.songFlags, c.songFlags);
+    }
+  }
+}
+
+// A sample's own transpose moves the notes its instrument sounds.
+TEST_F(MedLoad, SampleTransposeMovesTheSoundedNote) {
+  MedWriter w;
+  w.sample({.data = {1, 2}, .transpose = 12}).sample({.data = {1, 2}, .transpose = -3});
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.instruments[0].noteMap[48], 60);
+  EXPECT_EQ(module.instruments[0].noteMap[119], 119);  // held to the highest note
+  EXPECT_EQ(module.instruments[1].noteMap[48], 45);
+  EXPECT_EQ(module.instruments[1].noteMap[1], 0);
+}
+
+// A hybrid instrument plays the sample its synth program keeps as the first waveform; a synthetic
+// one stays silent.
+TEST_F(MedLoad, HybridInstrumentsPlayTheirWaveform) {
+  MedWriter w;
+  w.sample({{1, 2, 3}})
+      .sample({.data = {7, 8, 9, 10}, .repeatStart = 1, .repeatLength = 2, .type = -2});
+  w.sample({.data = {5, 5}, .type = -1});
+  ASSERT_EQ(Load(w.bytes()), 0);
+  EXPECT_EQ(module.samples[1].length, 4u);
+  EXPECT_EQ(module.samples[1].loopStart, 2u);
+  EXPECT_EQ(module.samples[1].loopEnd, 4u);
+  EXPECT_EQ(module.samples[2].length, 0u);
+  ASSERT_EQ(device.samples.size(), 3u);
+  EXPECT_EQ(device.samples[2].bytes, Bytes({7, 8, 9, 10}));
+  // A waveform offset that leads out of the file leaves the instrument silent.
+  std::vector<uint8_t> bytes = MedWriter().sample({.data = {1, 2}, .type = -2}).bytes();
+  const size_t instrument = bytes.size() - 2 - 6 - 278 - 256;
+  bytes[instrument + 278] = 0x7F;
+  ASSERT_EQ(Load(bytes), 0);
+  EXPECT_EQ(module.samples[0].length, 0u);
 }
 
 TEST_F(MedLoad, TempoCommandsCountAsTheSongsTempo) {
@@ -99,7 +168,9 @@ TEST_F(MedLoad, TempoCommandsCountAsTheSongsTempo) {
       {0, 0x06, {CMD_SPEED_TEMPO, 125}},  // compatible tempos set the tick, not the speed
       {0, 0x03, {CMD_SPEED_TEMPO, 250}},
       {0, 0x0A, {CMD_SPEED_TEMPO, 75}},
-      {0, 0x0B, {CMD_SPEED_TEMPO, 41}},
+      {0, 0x0B, {CMD_SPEED_TEMPO, 41, CMD_TEMPO_FRAC, 170}},  // 41.67 BPM
+      {0, 0x08, {CMD_SPEED_TEMPO, 93, CMD_TEMPO_FRAC, 192}},  // 93.75 BPM
+      {0x25, 0x41, {CMD_SPEED_TEMPO, 97, CMD_TEMPO_FRAC, 128}},
       {0x23, 0x40, {CMD_SPEED_TEMPO, 64}},
       {0x27, 0x40, {CMD_SPEED_TEMPO, 128}},
       {0x23, 0x0A, {CMD_TEMPO, 10}},  // below 32 the combined command would set the speed
@@ -186,7 +257,7 @@ TEST_F(MedLoad, CellsTranslateInstrumentNoteThenEffect) {
       {true, {0, 0, 0x9, 0x21}, {}},
       {true, {0, 0, 0xA, 0x21}, {CMD_VOL_SLIDE, 0x21}},
       {true, {0, 0, 0xB, 0x02}, {CMD_JUMP, 2}},
-      {true, {0, 0, 0xC, 0x30}, {CMD_SET_VOL, 0x30}},
+      {true, {0, 0, 0xC, 0x30}, {CMD_SET_VOL, 30}},  // decimal unless the song says hex
       {true, {0, 0, 0xD, 0x04}, {CMD_VOL_SLIDE, 4}},
       {true, {0, 0, 0xE, 0x04}, {}},
       {true, {0, 0, 0xF, 0x00}, {CMD_BREAK, 0}},
@@ -234,7 +305,7 @@ TEST_F(MedLoad, SamplesTakeLoopsFromTheSongRecord) {
       {{std::vector<int8_t>(40), 10, 100}, 40, 20, 40, SMP_SIGNED | SMP_LOOP},
       {{std::vector<int8_t>(40), 20, 4}, 40, 0, 0, SMP_SIGNED},
       {{std::vector<int8_t>(40), 0, 0, -1}, 0, 0, 0, SMP_SIGNED},  // a synthetic instrument
-      {{std::vector<int8_t>(40), 0, 0, -2}, 0, 0, 0, SMP_SIGNED},  // a hybrid one
+      {{std::vector<int8_t>(40), 2, 4, -2}, 40, 4, 12, SMP_SIGNED | SMP_LOOP},  // a hybrid one
       {{std::vector<int8_t>(40), 0, 0, 0, 0x4D4D4430}, 0, 0, 0, SMP_SIGNED},
       {{{}, 0, 0, 0, std::nullopt, 0}, 0, 0, 0, SMP_SIGNED},  // offset 0: no sample
   };

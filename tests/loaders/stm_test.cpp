@@ -145,6 +145,26 @@ TEST(StmLoader, SamplesStartOnSixteenByteBoundaries) {
   EXPECT_EQ(m.SampleBytes(5), (std::vector<uint8_t>{3, 4}));
 }
 
+// Data lies where each header's paragraph points: a silent instrument may hold data, and a gap
+// may lie between two samples; a paragraph inside the header or past the end is not followed.
+TEST(StmLoader, SamplesStartAtTheirParagraphs) {
+  StmWriter w;
+  w.patterns(1);
+  const int first = (1168 + 1024) / 16;
+  w.instrument(0, {.data = std::vector<uint8_t>(20, 1), .paragraph = first});
+  w.instrument(1, {.volume = 0, .data = std::vector<uint8_t>(32, 2), .paragraph = first + 2});
+  w.instrument(2, {.data = std::vector<uint8_t>(8, 3), .paragraph = first + 10});  // a gap before
+  w.instrument(3, {.data = std::vector<uint8_t>(4, 4), .paragraph = 5});           // in the header
+  LoadedModule m(w.Bytes());
+  ASSERT_EQ(m.result, 0);
+  EXPECT_EQ(m.module.samples[0].fileOffset, uint32_t(first) * 16);
+  EXPECT_EQ(m.module.samples[1].length, 0u);
+  EXPECT_EQ(m.module.samples[2].fileOffset, uint32_t(first + 10) * 16);
+  EXPECT_EQ(m.SampleBytes(2), std::vector<uint8_t>(8, 3));
+  EXPECT_EQ(m.module.samples[3].fileOffset, uint32_t(first + 11) * 16);  // after sample 2's data
+  EXPECT_EQ(m.SampleBytes(3), std::vector<uint8_t>(4, 4));
+}
+
 TEST(StmLoader, DamagedFilesFailWithTheirCode) {
   struct Case {
     const char* what;

@@ -92,9 +92,10 @@ TEST(Loader669, CellsTranslateNoteVolumeAndCommand) {
   const Case cases[] = {
       {{0x00, 0x0F, 0xFF}, {CMD_INSTR, 0, CMD_NOTE, 25, CMD_SET_VOL, 60}},
       {{0xF7, 0xF3, 0xFF}, {CMD_INSTR, 63, CMD_NOTE, 86, CMD_SET_VOL, 12}},
-      {{0xF9, 0x05, 0xFF}, {CMD_SET_VOL, 20}},  // volume only
-      {{0xFE, 0x05, 0xFF}, {}},                 // neither note nor volume
-      {{0xFE, 0x00, 0x00}, {CMD_PORTA_UP, 0}},
+      {{0xF9, 0x05, 0xFF}, {CMD_INSTR, 16, CMD_NOTE, 87, CMD_SET_VOL, 20}},  // note 62
+      {{0xFD, 0x12, 0xFF}, {CMD_INSTR, 17, CMD_NOTE, 88, CMD_SET_VOL, 8}},   // note 63
+      {{0xFE, 0x05, 0xFF}, {CMD_SET_VOL, 20}},                               // volume only
+      {{0xFE, 0x00, 0x00}, {CMD_SET_VOL, 0, CMD_PORTA_UP, 0}},
       {{0xFF, 0x00, 0x13}, {CMD_PORTA_DOWN, 3}},
       {{0xFF, 0x00, 0x25}, {CMD_TONE_PORTA, 5}},
       {{0xFF, 0x00, 0x37}, {CMD_PORTA_DOWN_FINE, 0xF1}},

@@ -64,10 +64,10 @@ int FnkWriter::storedPatterns() const {
 }
 
 std::vector<uint8_t> FnkWriter::bytes() const {
-  std::vector<uint8_t> out = {'F', 'u', 'n', 'k', 0x7E, 0x5B, 0x45, 0x00};
+  std::vector<uint8_t> out = {'F', 'u', 'n', 'k', 0x7E, 0x5B, 0x45, info3_};
   Put32(out, 0);  // the file size, set below
-  out.push_back('F');
-  out.push_back('k');
+  out.push_back(format_[0]);
+  out.push_back(format_[1]);
   out.push_back(digits_[0]);
   out.push_back(digits_[1]);
   out.push_back(0);  // loop order

@@ -23,6 +23,12 @@ class FnkWriter {
   // The two header bytes of the channel count, as text ("08").
   FnkWriter& channelDigits(const std::string& digits);
   // The order list; entries beyond it are 0xFF unless fullOrders() is set.
+  // The format bytes ("Fk"; "F2" for the later version) and information byte 3 (its tempo).
+  FnkWriter& format(const std::string& two, uint8_t info3) {
+    format_ = {static_cast<uint8_t>(two.at(0)), static_cast<uint8_t>(two.at(1))};
+    info3_ = info3;
+    return *this;
+  }
   FnkWriter& orders(const std::vector<uint8_t>& list);
   FnkWriter& fullOrders(uint8_t fill);
   FnkWriter& sample(int index, Sample s);
@@ -41,6 +47,8 @@ class FnkWriter {
   int channels() const;
   int storedPatterns() const;
   std::array<uint8_t, 2> digits_{'0', '4'};
+  std::array<uint8_t, 2> format_{'F', 'k'};
+  uint8_t info3_ = 0;
   std::vector<uint8_t> orders_{0};
   int fill_ = -1;
   int patterns_ = -1;

@@ -151,6 +151,7 @@ MdlWriter& MdlWriter::truncate(size_t bytes) {
 
 MdlBytes MdlWriter::Block(const std::string& id) const {
   MdlBytes d;
+  const bool old = version_ >> 4 == 0;  // version 0.x: shorter pattern and sample records
   if (id == "IN") {
     PutText(d, title_, 32);
     PutText(d, "composer", 20);
@@ -172,6 +173,11 @@ MdlBytes MdlWriter::Block(const std::string& id) const {
     if (patterns.empty()) patterns.push_back({});
     d.push_back(static_cast<uint8_t>(patterns.size()));
     for (const Pattern& p : patterns) {
+      if (old) {  // 32 track numbers, 64 rows
+        for (int c = 0; c < 32; ++c)
+          Put16(d, c < static_cast<int>(p.tracks.size()) ? p.tracks[c] : 0);
+        continue;
+      }
       d.push_back(static_cast<uint8_t>(p.channels));
       d.push_back(static_cast<uint8_t>(p.lastRow));
       PutText(d, "pattern", 16);
@@ -197,7 +203,10 @@ MdlBytes MdlWriter::Block(const std::string& id) const {
       d.push_back(s.number);
       PutText(d, s.name, 32);
       PutText(d, "file", 8);
-      Put32(d, s.c4Speed);
+      if (old)
+        Put16(d, s.c4Speed);
+      else
+        Put32(d, s.c4Speed);
       Put32(d, s.length ? *s.length : static_cast<uint32_t>(s.data.size()));
       Put32(d, s.loopStart);
       Put32(d, s.loopLength);

@@ -58,6 +58,14 @@ MedWriter& MedWriter::flags2(uint8_t bits) {
   flags2_ = bits;
   return *this;
 }
+MedWriter& MedWriter::flags(uint8_t bits) {
+  flags_ = bits;
+  return *this;
+}
+MedWriter& MedWriter::transpose(int8_t semitones) {
+  transpose_ = semitones;
+  return *this;
+}
 MedWriter& MedWriter::sample(Sample s) {
   samples_.push_back(std::move(s));
   return *this;
@@ -84,17 +92,17 @@ std::vector<uint8_t> MedWriter::bytes() const {
     const Sample* s = i < static_cast<int>(samples_.size()) ? &samples_[i] : nullptr;
     Put16(out, s ? s->repeatStart : 0);
     Put16(out, s ? s->repeatLength : 0);
-    out.insert(out.end(), {0, 0, static_cast<uint8_t>(s ? s->volume : 64), 0});
+    out.insert(out.end(), {0, 0, static_cast<uint8_t>(s ? s->volume : 64),
+                           static_cast<uint8_t>(s ? s->transpose : 0)});
   }
   Put16(out, blockCount_ ? *blockCount_ : static_cast<uint16_t>(blocks.size()));
   Put16(out, songLength_ ? *songLength_ : static_cast<uint16_t>(sequence_.size()));
   for (int i = 0; i < 256; ++i)
     out.push_back(i < static_cast<int>(sequence_.size()) ? sequence_[i] : 0);
   Put16(out, defaultTempo_);
-  out.insert(out.end(),
-             {0, 0, flags2_, secondaryTempo_});  // transpose, flags, flags 2, ticks per line
-  out.insert(out.end(), 16, 64);                 // track volumes
-  out.push_back(64);                             // master volume
+  out.insert(out.end(), {static_cast<uint8_t>(transpose_), flags_, flags2_, secondaryTempo_});
+  out.insert(out.end(), 16, 64);  // track volumes
+  out.push_back(64);              // master volume
   out.push_back(sampleCount_ ? *sampleCount_ : static_cast<uint8_t>(samples_.size()));
 
   const size_t sampleTableAt = out.size();
@@ -126,8 +134,16 @@ std::vector<uint8_t> MedWriter::bytes() const {
     const Sample& s = samples_[i];
     Set32(out, sampleTableAt + 4 * i, s.offset ? *s.offset : static_cast<uint32_t>(out.size()));
     if (s.offset) continue;
+    if (s.type == -2) {
+      // A hybrid: a synth program of empty tables whose first waveform (at 278) is the sample.
+      const size_t at = out.size();
+      Put32(out, 0);
+      Put16(out, 0xFFFE);
+      out.resize(at + 278 + 4 * 64, 0);
+      Set32(out, at + 278, static_cast<uint32_t>(out.size() - at));
+    }
     Put32(out, s.length ? *s.length : static_cast<uint32_t>(s.data.size()));
-    Put16(out, static_cast<uint16_t>(s.type));
+    Put16(out, static_cast<uint16_t>(s.type == -2 ? 0 : s.type));
     for (int8_t v : s.data) out.push_back(static_cast<uint8_t>(v));
   }
   Set32(out, 8, static_cast<uint32_t>(songAt));

@@ -23,10 +23,11 @@ class MedWriter {
   struct Sample {
     std::vector<int8_t> data = {};
     uint16_t repeatStart = 0, repeatLength = 0;  // words
-    int16_t type = 0;
+    int16_t type = 0;  // -2: written as a hybrid instrument holding the data as its waveform
     std::optional<uint32_t> length = std::nullopt;  // the stored length; default data.size()
     std::optional<uint32_t> offset = std::nullopt;  // the table entry; default where it is written
     uint8_t volume = 64;                            // in the song record
+    int8_t transpose = 0;                           // in the song record
   };
 
   explicit MedWriter(bool mmd1 = false);
@@ -39,7 +40,9 @@ class MedWriter {
   MedWriter& blockCount(uint16_t n);
   MedWriter& defaultTempo(uint16_t t);
   MedWriter& secondaryTempo(uint8_t ticks);
-  MedWriter& flags2(uint8_t bits);  // bit 5 BPM mode, bits 0..4 lines per beat - 1
+  MedWriter& flags2(uint8_t bits);
+  MedWriter& flags(uint8_t bits);  // 0x10 volumes in hex, 0x20 slides skip a line's first tick
+  MedWriter& transpose(int8_t semitones);  // bit 5 BPM mode, bits 0..4 lines per beat - 1
   MedWriter& sample(Sample s);
   MedWriter& sampleCount(uint8_t n);
 
@@ -55,6 +58,8 @@ class MedWriter {
   uint16_t defaultTempo_ = 33;
   uint8_t secondaryTempo_ = 6;
   uint8_t flags2_ = 0;
+  uint8_t flags_ = 0;
+  int8_t transpose_ = 0;
   std::vector<Sample> samples_;
   std::optional<uint8_t> sampleCount_;
 };

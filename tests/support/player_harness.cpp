@@ -22,7 +22,8 @@ void PlayerHarness::Play(bool repeat) {
 }
 
 uint32_t PlayerHarness::TickFrames() const {
-  return rate * 125 / (player_->tempo * 50);
+  const uint64_t tempo256 = uint64_t{player_->tempo} * 256 + player_->tempoFraction;
+  return static_cast<uint32_t>(uint64_t{rate} * 125 * 256 / (tempo256 * 50));
 }
 
 void PlayerHarness::Tick() {

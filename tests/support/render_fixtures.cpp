@@ -667,7 +667,7 @@ Bytes Fnk() {
   w.channelDigits("04").orders({0, 0xFF});
   w.sample(0, {"tone", Signed8Bytes(Wave(480, 48, 25000, Shape::Triangle)), 0, 200});
   w.sample(1, {"hit", Signed8Bytes(Wave(2000, 6, 28000, Shape::Noise)), 0xFFFFFFFF, 255});
-  w.cell(0, 0, 3, Cell{63, 63, 0xE, 0xF1});
+  w.cell(0, 0, 3, Cell{63, 63, 0xE, 0xF2});
   w.cell(0, 0, 0, FnkWriter::Note(24, 0)).cell(0, 0, 1, FnkWriter::Note(12, 1));
   w.cell(0, 4, 0, Cell{28, 0, 3, 0x46}).cell(0, 8, 0, Cell{63, 63, 0xB, 0x37});
   w.cell(0, 12, 1, Cell{14, 1, 0xD, 0x80}).cell(0, 16, 2, Cell{31, 0, 2, 0x10});
@@ -675,6 +675,8 @@ Bytes Fnk() {
   w.cell(0, 30, 1, Cell{63, 63, 1, 0x04}).cell(0, 36, 0, Cell{24, 0, 0xE, 0x42});
   w.cell(0, 40, 3, Cell{40, 0, 0xE, 0xD3}).cell(0, 48, 2, Cell{63, 63, 0xE, 0x53});
   w.cell(0, 56, 0, Cell{29, 0, 0xE, 0x64});
+  w.cell(0, 14, 1, Cell{63, 63, 7, 0x06}).cell(0, 22, 2, Cell{63, 63, 6, 0x04});
+  w.cell(0, 26, 2, Cell{63, 63, 0xE, 0xE3});
   return w.bytes();
 }
 

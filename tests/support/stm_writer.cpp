@@ -1,5 +1,7 @@
 #include "support/stm_writer.h"
 
+#include <algorithm>
+
 namespace {
 void PutU16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -42,7 +44,8 @@ std::vector<uint8_t> StmWriter::Bytes() const {
   out.insert(out.end(), 13, 0);
   for (const StmInstrument& s : instruments_) {
     PutText(out, s.name, 12);
-    out.insert(out.end(), {0, 0, 0, 0});  // id, disk, reserved
+    out.insert(out.end(), {0, 0});  // id, disk
+    PutU16(out, static_cast<uint32_t>(std::max(s.paragraph, 0)));
     PutU16(out,
            s.length >= 0 ? static_cast<uint32_t>(s.length) : static_cast<uint32_t>(s.data.size()));
     PutU16(out, s.loopStart);
@@ -50,7 +53,7 @@ std::vector<uint8_t> StmWriter::Bytes() const {
     out.push_back(s.volume);
     out.push_back(0);
     PutU16(out, s.c4Speed);
-    out.insert(out.end(), {0, 0, 0, 0, 0, 0});  // reserved, paragraph
+    out.insert(out.end(), 6, 0);  // reserved
   }
   for (size_t o = 0; o < 128; ++o) out.push_back(o < orders_.size() ? orders_[o] : 99);
   for (const Pattern& p : patterns_)
@@ -58,6 +61,7 @@ std::vector<uint8_t> StmWriter::Bytes() const {
   for (const StmInstrument& s : instruments_) {
     if (s.data.empty()) continue;
     out.resize((out.size() + 15) / 16 * 16, 0);
+    if (s.paragraph >= 0) out.resize(std::max<size_t>(out.size(), size_t(s.paragraph) * 16), 0);
     out.insert(out.end(), s.data.begin(), s.data.end());
   }
   return out;

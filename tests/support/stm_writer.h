@@ -22,6 +22,7 @@ struct StmInstrument {
   uint16_t c4Speed = 8363;
   std::vector<uint8_t> data{};  // its size is the stored length unless length is given
   int length = -1;
+  int paragraph = -1;  // data at paragraph x 16 (its field says so); -1: field 0, data in order
 };
 
 class StmWriter {
