@@ -276,7 +276,12 @@ void ModPlayer::GetPosition(uint32_t* order, uint32_t* row) {
 void ModPlayer::GetTime(uint32_t* minutes, uint32_t* seconds, uint32_t* milliseconds) {
   if (busy_) return;
   const uint32_t e = ElapsedMs();
-  const uint32_t t = state_.options.countDown ? timeline_.songLengthMs - e : e;
+  bool countDown;
+  {
+    std::lock_guard<std::mutex> guard(lock_);  // the options change while the song plays
+    countDown = state_.options.countDown;
+  }
+  const uint32_t t = countDown ? timeline_.songLengthMs - e : e;
   *minutes = t / 60000;
   *seconds = (t - *minutes * 60000) / 1000;
   if (milliseconds != nullptr) *milliseconds = t % 1000;
@@ -289,6 +294,7 @@ void ModPlayer::GetTotalTime(uint32_t* milliseconds) {
 // --- Options and device controls ---
 
 void ModPlayer::SetOptions(uint32_t a, uint32_t b) {
+  std::lock_guard<std::mutex> guard(lock_);  // Tick reads them on the audio thread
   PlayOptions& o = state_.options;
   o.repeatSong = (b >> 31) & 1;
   o.countDown = (b >> 30) & 1;

@@ -92,7 +92,7 @@ void Stress(uint64_t mode, unsigned seed) {
     player->Play();
     for (int step = 0; step < 60; ++step) {
       uint32_t a = 0, b = 0, c = 0;
-      switch (pick(12)) {
+      switch (pick(13)) {
         case 0: player->Pause(1); break;
         case 1: player->Pause(0); break;
         case 2: player->SetOrder(pick(5) - 1); break;
@@ -104,6 +104,7 @@ void Stress(uint64_t mode, unsigned seed) {
         case 8: player->GetProgress(&a); break;
         case 9: player->GetPosition(&a, &b); break;
         case 10: player->GetTime(&a, &b, &c); player->GetActiveVoices(); break;
+        case 11: player->SetOptions(pick(8), pick(2) ? 0xC0000000u : 0); break;
         default: player->SetSeparation(pick(65)); break;
       }
       pause();
