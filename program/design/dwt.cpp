@@ -193,8 +193,10 @@ DWTLIB* dwtOpen(const char* path, uint32_t mode) {
   }
   FdCloser closer{fd};
   struct stat info {};
-  // The archive is used by one handle at a time, like a file opened without sharing.
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // A writer has the archive to itself; readers share it, so that two players starting at once
+  // can both read the design they use.
+  const int lock = writable ? LOCK_EX : LOCK_SH;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, lock | LOCK_NB) != 0) {
     Fail(DWT_FILE_NOT_FOUND);
     return nullptr;
   }

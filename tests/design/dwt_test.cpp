@@ -234,17 +234,22 @@ TEST(DwtOpen, DirectorySizeIsRoundedDownToWholeEntries) {
   dwtClose(lib);
 }
 
-TEST(DwtOpen, ArchiveIsUsedByOneHandleAtATime) {
+TEST(DwtOpen, ReadersShareTheArchiveAndAWriterHasItAlone) {
   std::string path = FreshPath("exclusive.des");
   ASSERT_TRUE(dwtCreate(path.c_str()));
   DWTLIB* first = dwtOpen(path.c_str(), 0);
   ASSERT_NE(first, nullptr);
+  DWTLIB* second = dwtOpen(path.c_str(), 0);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(dwtOpen(path.c_str(), kDwtModeWrite), nullptr);
+  EXPECT_EQ(dwtGetLastError(), DWT_FILE_NOT_FOUND);
+  dwtClose(second);
+  dwtClose(first);
+  DWTLIB* writer = dwtOpen(path.c_str(), kDwtModeWrite);
+  ASSERT_NE(writer, nullptr);
   EXPECT_EQ(dwtOpen(path.c_str(), 0), nullptr);
   EXPECT_EQ(dwtGetLastError(), DWT_FILE_NOT_FOUND);
-  dwtClose(first);
-  DWTLIB* again = dwtOpen(path.c_str(), kDwtModeWrite);
-  EXPECT_NE(again, nullptr);
-  dwtClose(again);
+  dwtClose(writer);
 }
 
 TEST(DwtComment, GrowthAfterMembersIsCutWithCode10AndShrinkIsPaddedWithFF) {
