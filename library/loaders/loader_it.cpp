@@ -80,7 +80,7 @@ struct ItSample {
   uint8_t flags;         // 0x02 16-bit, 0x08 compressed, 0x10 loop, 0x40 ping-pong loop
   uint8_t volume;        // default volume 0..64
   uint8_t name[26];
-  uint8_t convert;     // 0x01 signed, 0x04 delta (from compatible version 0x200 on)
+  uint8_t convert;     // 0x01 signed, 0x04 delta (delta from compatible version 0x200 on)
   uint8_t defaultPan;  // bits 0..6 pan 0..64, bit 7 = use it
   uint32_t length;     // frames
   uint32_t loopBegin;
@@ -661,11 +661,10 @@ void LoaderIT::ReadSample(uint16_t i) {
   if (h.flags & 0x02) smp.flags |= SMP_16BIT;
   if (h.flags & 0x10) smp.flags |= SMP_LOOP;
   if (h.flags & 0x40) smp.flags |= SMP_PINGPONG;
-  if (compatible < 0x202) smp.flags |= SMP_SIGNED;
-  if (compatible >= 0x200) {
-    if (h.convert & 0x01) smp.flags |= SMP_SIGNED;
-    if (h.convert & 0x04) smp.flags |= SMP_DELTA;
-  }
+  // The convert byte's bit 0 tells the sign in files of every version: IT 1.x wrote unsigned
+  // samples with it clear.
+  if (h.convert & 0x01) smp.flags |= SMP_SIGNED;
+  if (compatible >= 0x200 && (h.convert & 0x04)) smp.flags |= SMP_DELTA;
   // Each sample says itself whether it is compressed: files of any version mix both kinds.
   if (h.flags & 0x08) smp.flags |= 0x1000;
   if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;

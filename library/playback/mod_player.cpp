@@ -11,6 +11,7 @@
 #include "engine/image.h"
 #include "playback/sequencer.h"
 #include "playback/voices.h"
+#include "playback/voices.h"
 
 cPlrMod* CreateModPlayer(cQXEngine* engine, int slot, cBasePCMDev* device) {
   return new (std::nothrow) ModPlayer(engine, slot, device);
@@ -65,6 +66,7 @@ int ModPlayer::LoadModule(const char* fileName, const void* memory, uint32_t siz
     return result;
   }
   loader_ = chosen;
+  KeepStartPanning(state_);
   return QX_OK;
 }
 

@@ -54,10 +54,13 @@ bool TakeSample(PlayState& s, CHANREC& r, uint8_t note) {
   MODSAMPLE& smp = m.samples[index];
   r.sampleIndex = index;
   r.smp = &smp;
+  // A sample's or instrument's panning replaces the channel's, surround included.
   if (smp.flags & SMP_PAN) {
     r.pan = smp.defaultPan;
+    r.mixFlags &= static_cast<uint16_t>(~MIX_SURROUND);
   } else if (r.ins->flags & 1) {
     r.pan = r.ins->defaultPan;
+    r.mixFlags &= static_cast<uint16_t>(~MIX_SURROUND);
   } else if (!(m.songFlags & SONG_NO_CHANNEL_PAN) && r.channel < kMaxChannels) {
     r.pan = m.chanPan[r.channel];
     if (m.chanFlags[r.channel] & 1) r.mixFlags |= MIX_SURROUND;

@@ -47,8 +47,8 @@ uint8_t FinalVolume(PlayState& s, CHANREC& r, int envVolume) {
       stage((int64_t{r.smp->globalVol} * mix * s.seq.masterVolume * s.seq.globalVolume) >> 20));
 }
 
+// The panning envelope moves the note's panning whether or not the sample set it.
 uint8_t Panning(const CHANREC& r, int envPan) {
-  if (!(r.smp->flags & SMP_PAN)) return r.pan;
   int p = r.pan + (envPan - 128) * (128 - std::abs(r.pan - 128)) / 128;
   return static_cast<uint8_t>(std::clamp(p, 0, 255));
 }
@@ -57,12 +57,21 @@ bool Fading(const PlayState& s, const CHANREC& r) {
   if (!(s.module->songFlags & SONG_FADE_RULES)) return !r.keyOn;
   if (r.state & REC_BACKGROUND) return true;
   const ENVSTATE& env = r.volEnvState;
-  if (!(env.flags & ENV_ON)) return false;
+  // Without a volume envelope the key-off starts the fade.
+  if (!(env.flags & ENV_ON)) return !r.keyOn;
   if (env.flags & ENV_LOOP) return !r.keyOn;
+  // A held sustain loop keeps the note even when it ends the envelope; the key-off lets it fade.
+  if ((env.flags & ENV_SUSTAIN) && r.keyOn) return false;
   return env.cur == env.lastPoint;
 }
 
 }  // namespace
+
+void KeepStartPanning(PlayState& s) {
+  if (s.module == nullptr) return;
+  std::copy(std::begin(s.module->chanPan), std::end(s.module->chanPan), s.startPan.begin());
+  std::copy(std::begin(s.module->chanFlags), std::end(s.module->chanFlags), s.startFlags.begin());
+}
 
 void ResetRecords(PlayState& s) {
   s.voiceOwner.fill(nullptr);
@@ -76,7 +85,10 @@ void ResetRecords(PlayState& s) {
     r = CHANREC{};
     r.voice = -1;
     r.state = REC_CHANNEL;
-    r.pan = 128;
+    // A surround channel plays centred (its stored panning is the surround mark).
+    const bool surround = c < kMaxChannels && (s.startFlags[c] & 1);
+    r.pan = c >= kMaxChannels ? 128 : surround ? 128 : s.startPan[c];
+    if (surround) r.mixFlags |= MIX_SURROUND;
     r.channel = static_cast<uint8_t>(c);
   }
   for (int i = 0; i < kVoices; ++i) {

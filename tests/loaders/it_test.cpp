@@ -240,8 +240,11 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
     uint16_t expected;
   };
   const Case cases[] = {
-      {0x0100, 0x01, 0x00, SMP_SIGNED},  // old files are signed
-      {0x0200, 0x01, 0x04, SMP_SIGNED | SMP_DELTA},
+      {0x0100, 0x01, 0x00, 0},           // IT 1.x: unsigned when bit 0 is clear
+      {0x0100, 0x01, 0x01, SMP_SIGNED},  // and signed when it is set
+      {0x0100, 0x01, 0x04, 0},           // no delta coding before 2.00
+      {0x0200, 0x01, 0x04, SMP_DELTA},  // unsigned delta values
+      {0x0200, 0x01, 0x05, SMP_SIGNED | SMP_DELTA},
       {0x0202, 0x01, 0x00, 0},  // unsigned
       {0x0202, 0x01, 0x01, SMP_SIGNED},
       {0x0214, 0x03, 0x05, SMP_16BIT | SMP_SIGNED | SMP_DELTA},
@@ -260,6 +263,11 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
     EXPECT_EQ(module.samples[0].flags, c.expected)
         << std::hex << c.compatible << " " << int(c.flags);
   }
+  // An IT 1.x sample with the sign bit clear reaches the mixer as unsigned data.
+  ItSampleSpec old = RawSample(16, 0x80);
+  old.convert = 0;
+  ASSERT_EQ(Load(ItWriter().versions(0x0100, 0x0100).sample(old).bytes()), 0);
+  EXPECT_EQ(device.samples[module.samples[0].handle].flags & 0x02, 0);
   // A raw sample of a 2.14 file reaches the mixer as stored.
   ItSampleSpec raw = RawSample(6, 0x42);
   ASSERT_EQ(Load(ItWriter().sample(raw).bytes()), 0);
