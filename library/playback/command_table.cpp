@@ -4,7 +4,7 @@
 #include "playback/sequencer.h"
 
 // Indexed by command code; null entries have no handler (code 0 ends a row).
-const CommandHandler commandHandlers[46] = {
+const CommandHandler commandHandlers[kLastCommand + 1] = {
     nullptr,                // 0
     CmdNote,                // 1 CMD_NOTE
     CmdInstrument,          // 2 CMD_INSTR
@@ -51,4 +51,5 @@ const CommandHandler commandHandlers[46] = {
     CmdPanSlideFine,        // 43 CMD_PAN_SLIDE_FINE
     CmdVolUp,               // 44 CMD_VOL_UP
     CmdVolDown,             // 45 CMD_VOL_DOWN
+    CmdMidiMacro,           // 46 CMD_MIDI_MACRO
 };

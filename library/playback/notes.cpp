@@ -65,6 +65,10 @@ bool TakeSample(PlayState& s, CHANREC& r, uint8_t note) {
     r.pan = m.chanPan[r.channel];
     if (m.chanFlags[r.channel] & 1) r.mixFlags |= MIX_SURROUND;
   }
+  // The instrument's filter, where it sets one, becomes the channel's.
+  if (r.ins->filterCutoff & kFilterSet) r.filterCutoff = r.ins->filterCutoff;
+  if (r.ins->filterResonance & kFilterSet)
+    r.filterResonance = static_cast<uint8_t>(r.ins->filterResonance & 0x7F);
   r.handle = smp.handle;
   r.c4Speed = smp.c4Speed;
   r.retrigCount = r.tremorCount = 0;

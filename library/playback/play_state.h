@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "model/commands.h"
 #include "model/moddata.h"
 #include "model/track.h"
 #include "playback/chanrec.h"
@@ -85,4 +86,4 @@ struct PlayState {
 
 // One handler per track command code; each receives the command's parameter byte.
 using CommandHandler = void (*)(PlayState& s, uint8_t param);
-extern const CommandHandler commandHandlers[46];
+extern const CommandHandler commandHandlers[kLastCommand + 1];

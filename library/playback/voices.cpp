@@ -31,8 +31,27 @@ void StartNote(PlayState& s, CHANREC& r) {
   if (r.trigger & TRIG_ENVELOPES) {
     EnvRestart(r.volEnvState, r.ins->volEnv);
     EnvRestart(r.panEnvState, r.ins->panEnv);
+    r.filterEnvState = ENVSTATE{};
+    if (r.ins->pitchEnv.flags & ENV_FILTER) EnvRestart(r.filterEnvState, r.ins->pitchEnv);
   }
   r.trigger = 0;
+}
+
+// The voice's filter for this tick: the channel's cutoff scaled by the filter envelope (0..64,
+// full at 64), in 64ths of a cutoff step, and the resonance. A note that starts with cutoff 127
+// and resonance 0 plays unfiltered, at no cost, until a command or the envelope closes the
+// filter; once it filters it keeps filtering until the next note. Voices that never filter see
+// no filter calls at all.
+void UpdateFilter(PlayState& s, CHANREC& r, uint8_t voice, bool started) {
+  const int envelope = EnvStep(r.filterEnvState, 64, r.keyOn != 0);
+  const int cutoff = (r.filterCutoff & kFilterSet) ? (r.filterCutoff & 0x7F) : kFilterOpen;
+  const int units = cutoff * std::clamp(envelope, 0, 64);
+  const bool closed = units < kFilterOpen * 64 || r.filterResonance != 0;
+  const bool on = closed || (r.filterOn && !started);
+  if (on || r.filterOn)
+    s.device->SetVoiceFilter(voice, static_cast<uint16_t>(on ? units : QX_FILTER_OFF),
+                             on ? r.filterResonance : 0);
+  r.filterOn = on;
 }
 
 // fade x envelope x note volume, then instrument and channel volume, then sample, master and
@@ -130,6 +149,7 @@ void UpdateVoice(PlayState& s, CHANREC& r) {
   }
   if (r.trigger & TRIG_HOLD) return;
   r.period = std::clamp(r.period, kMinPeriod, kMaxPeriod);
+  const bool started = r.trigger & (TRIG_START | TRIG_SAMPLE);
   if (r.trigger != 0) StartNote(s, r);
 
   int envVolume = EnvStep(r.volEnvState, 256, r.keyOn != 0);
@@ -139,6 +159,7 @@ void UpdateVoice(PlayState& s, CHANREC& r) {
   s.device->SetVoiceVolume(voice, r.finalVolume);
   s.device->SetVoicePan(voice, Panning(r, envPan));
   s.device->SetVoiceFrequency(voice, PeriodToFreq(s, r.period));
+  UpdateFilter(s, r, voice, started);
 
   if (Fading(s, r)) r.fade = std::max<int32_t>(r.fade - r.ins->fadeout, 0);
 }

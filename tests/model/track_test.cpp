@@ -154,7 +154,8 @@ TEST(Track, ParameterTableMarksTonePortamento) {
   EXPECT_EQ(CommandParams(CMD_KEY_OFF), 0);
   EXPECT_EQ(CommandParams(CMD_NOTE_CUT), 0);
   EXPECT_EQ(CommandParams(CMD_SAMPLE_RETRIG), 0);
-  EXPECT_EQ(CommandParams(46), 0);
+  EXPECT_EQ(CommandParams(CMD_MIDI_MACRO), 1);
+  EXPECT_EQ(CommandParams(47), 0);
   for (int code = 1; code <= kLastCommand; ++code) {
     bool tone = code == CMD_TONE_PORTA || code == CMD_TONE_PORTA_VOL || code == CMD_TONE_PORTA_CONT;
     EXPECT_EQ(CommandIsTonePorta(static_cast<uint8_t>(code)), tone) << code;

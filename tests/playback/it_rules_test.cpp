@@ -137,3 +137,96 @@ TEST(ItPanningEnvelope, MovesTheChannelPanningOfASampleWithoutDefaultPanning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ItFilter, InstrumentFilterReachesTheVoice) {
+  ItInstrumentSpec ins;
+  ins.filterCutoff = 0x80 | 96;
+  ins.filterResonance = 0x80 | 60;
+  ItWriter w = InstrumentSong(ins);
+  w.pattern(8).cell(0, 0, Note(60, 1));
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(w.bytes()), 0);
+  EXPECT_EQ(h.player().Module().instruments[0].filterCutoff, 0x80 | 96);
+  h.Play();
+  h.Ticks(3);
+  EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 96 * 64);
+}
+
+}  // namespace
+
+namespace {
+
+ItCellSpec Macro(int parameter) {
+  return {.command = 'Z' - 'A' + 1, .parameter = parameter};
+}
+
+TEST(ItFilter, BackgroundVoicesKeepTheirOwnFilter) {
+  ItInstrumentSpec ins;
+  ins.newNoteAction = 1;  // continue
+  ItWriter w = InstrumentSong(ins);
+  w.pattern(8).cell(0, 0, {.note = 60, .instrument = 1, .command = 26, .parameter = 0x20});
+  w.cell(2, 0, {.note = 64, .instrument = 1, .command = 26, .parameter = 0x60});
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(w.bytes()), 0);
+  h.Play();
+  h.Ticks(2 + 12 + 3);
+  const int front = Channel(h, 0).voice;
+  ASSERT_GE(front, 0);
+  int back = -1;
+  for (int i = 0; i < 64; ++i)
+    if (h.player().State().records[1 + i].voice >= 0)
+      back = h.player().State().records[1 + i].voice;
+  ASSERT_GE(back, 0);
+  ASSERT_NE(back, front);
+  EXPECT_EQ(h.device.Calls(Op::SetFilter, front).back().value, 0x60u * 64);
+  EXPECT_EQ(h.device.Calls(Op::SetFilter, back).back().value, 0x20u * 64);
+  EXPECT_EQ(h.device.Calls(Op::SetFilter, back).back().tick, h.device.tick - 1);  // still updated
+}
+
+TEST(ItFilter, AFilteringNoteKeepsItsFilterOpenedAndTheNextNoteDropsIt) {
+  ItWriter w;
+  w.channels(1).sample(Tone()).pattern(16);
+  w.cell(0, 0, {.note = 60, .instrument = 1, .command = 26, .parameter = 0x40});
+  w.cell(2, 0, Macro(0x7F));  // open, but the note filters on at cutoff 127
+  w.cell(4, 0, Note(60, 1));  // a new note with cutoff 127, resonance 0: no filter
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(w.bytes()), 0);
+  h.Play();
+  h.Ticks(2 + 6 * 2 + 1);
+  EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 127 * 64);
+  h.Ticks(6 * 2);
+  EXPECT_EQ(LastSent(h, Op::SetFilter, 0), QX_FILTER_OFF);
+  const size_t calls = h.device.Calls(Op::SetFilter).size();
+  h.Ticks(6);
+  EXPECT_EQ(h.device.Calls(Op::SetFilter).size(), calls);  // an unfiltered voice: no calls
+}
+
+TEST(ItFilter, SongsWithoutFiltersMakeNoFilterCalls) {
+  ItWriter w;
+  w.channels(2).sample(Tone()).pattern(16).cell(0, 0, Note(60, 1)).cell(4, 1, Note(48, 1));
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(w.bytes()), 0);
+  h.Play();
+  h.Ticks(60);
+  EXPECT_TRUE(h.device.Calls(Op::SetFilter).empty());
+}
+
+TEST(ItFilter, SelectedMacroAndFixedMacrosOfTheFile) {
+  ItWriter w;
+  w.channels(1).sample(Tone()).macro(1, "F0F001z").macro(0x90, "F0F00010").pattern(16);
+  w.cell(0, 0, {.note = 60, .instrument = 1, .command = 'S' - 'A' + 1, .parameter = 0xF1});
+  w.cell(1, 0, Macro(0x50));  // SF1: resonance 0x50
+  w.cell(2, 0, Macro(0x90));  // fixed macro: cutoff 0x10
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(w.bytes()), 0);
+  h.Play();
+  h.Ticks(2 + 6 + 1);
+  EXPECT_EQ(Channel(h, 0).filterResonance, 0x50);
+  EXPECT_EQ(h.device.Calls(Op::SetFilter).back().flags, 0x50);
+  h.Ticks(6);
+  EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 0x10 * 64);
+}
+
+}  // namespace
