@@ -434,6 +434,9 @@ constexpr ItCommand kCommands[] = {
     {Cmd::kPan, CMD_SET_PAN, CMD_SET_PAN},                    // X
     {Cmd::kNothing, 0, 0},                                    // Y panbrello
     {Cmd::kPlain, CMD_MIDI_MACRO, CMD_MIDI_MACRO},            // Z MIDI macro
+    {Cmd::kNothing, 0, 0},                                    // [ (OpenMPT: none in IT files)
+    // \ OpenMPT's smooth macro, which glides to the value over the row: set from the row on.
+    {Cmd::kPlain, CMD_MIDI_MACRO, CMD_MIDI_MACRO},
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
