@@ -707,9 +707,6 @@ TEST_F(ItLoad, BadCorpusLoadsOrFailsWithACode) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(ItLoad, InstrumentFilterBytesAndTheFilterEnvelope) {
   ItInstrumentSpec filtered;

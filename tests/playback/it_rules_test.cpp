@@ -136,9 +136,6 @@ TEST(ItPanningEnvelope, MovesTheChannelPanningOfASampleWithoutDefaultPanning) {
   EXPECT_EQ(LastSent(h, Op::SetPan, 0), 255);
 }
 
-}  // namespace
-
-namespace {
 
 TEST(ItFilter, InstrumentFilterReachesTheVoice) {
   ItInstrumentSpec ins;
@@ -154,9 +151,6 @@ TEST(ItFilter, InstrumentFilterReachesTheVoice) {
   EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 96 * 64);
 }
 
-}  // namespace
-
-namespace {
 
 ItCellSpec Macro(int parameter) {
   return {.command = 'Z' - 'A' + 1, .parameter = parameter};
