@@ -223,4 +223,28 @@ TEST(ItFilter, SelectedMacroAndFixedMacrosOfTheFile) {
   EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 0x10 * 64);
 }
 
+TEST(ItFilter, TheFilterEnvelopeScalesTheCutoffPerTickAndS7BS7CTurnItOffAndOn) {
+  ItInstrumentSpec ins;
+  ins.filterCutoff = 0x80 | 100;
+  ins.pitch = {.flags = 0x81, .points = {{32, 0}, {-32, 32}}};  // full to 0 over 32 ticks
+  ItWriter w = InstrumentSong(ins);
+  w.pattern(16).cell(0, 0, Note(60, 1));
+  w.cell(2, 0, {.command = 'S' - 'A' + 1, .parameter = 0x7B});
+  w.cell(3, 0, {.command = 'S' - 'A' + 1, .parameter = 0x7C});
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(w.bytes()), 0);
+  h.Play();
+  h.Ticks(2);
+  std::vector<int64_t> cutoffs;
+  for (int t = 0; t < 18; ++t) {
+    h.Tick();
+    cutoffs.push_back(LastSent(h, Op::SetFilter, 0));
+  }
+  EXPECT_EQ(cutoffs[0], 100 * 64);  // the envelope's first point: full
+  for (int t = 1; t < 12; ++t) EXPECT_EQ(cutoffs[t], 100 * (64 - 2 * t)) << t;  // 2 per tick
+  for (int t = 12; t < 18; ++t) EXPECT_EQ(cutoffs[t], 100 * 64) << t;  // S7B: envelope off
+  h.Tick();
+  EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 100 * (64 - 2 * 12));  // S7C: on where it was
+}
+
 }  // namespace
