@@ -36,8 +36,14 @@ void FilterIntoAccum(VoiceFilter& f, const int32_t* samples, uint32_t count, int
   // The accumulator sums wrap on overflow, as the mix loops' do.
   uint32_t* sum = reinterpret_cast<uint32_t*>(accum);
   for (uint32_t k = 0; k < count; ++k) {
-    float y = a0 * static_cast<float>(samples[k]) + b0 * y1 + b1 * y2;
-    y = std::clamp(y, low, high);
+    // The terms that do not wait for the previous frame's value first.
+    float y = (a0 * static_cast<float>(samples[k]) + b1 * y2) + b0 * y1;
+    // Branches rather than min and max: rarely taken, they stay out of the chain from one frame's
+    // value to the next.
+    if (y > high) [[unlikely]]
+      y = high;
+    else if (y < low) [[unlikely]]
+      y = low;
     y2 = y1;
     y1 = y;
     if (stereo) {
