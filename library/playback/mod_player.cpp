@@ -11,7 +11,6 @@
 #include "engine/image.h"
 #include "playback/sequencer.h"
 #include "playback/voices.h"
-#include "playback/voices.h"
 
 cPlrMod* CreateModPlayer(cQXEngine* engine, int slot, cBasePCMDev* device) {
   return new (std::nothrow) ModPlayer(engine, slot, device);

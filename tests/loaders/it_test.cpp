@@ -243,7 +243,7 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
       {0x0100, 0x01, 0x00, 0},           // IT 1.x: unsigned when bit 0 is clear
       {0x0100, 0x01, 0x01, SMP_SIGNED},  // and signed when it is set
       {0x0100, 0x01, 0x04, 0},           // no delta coding before 2.00
-      {0x0200, 0x01, 0x04, SMP_DELTA},  // unsigned delta values
+      {0x0200, 0x01, 0x04, SMP_DELTA},   // unsigned delta values
       {0x0200, 0x01, 0x05, SMP_SIGNED | SMP_DELTA},
       {0x0202, 0x01, 0x00, 0},  // unsigned
       {0x0202, 0x01, 0x01, SMP_SIGNED},
@@ -635,7 +635,8 @@ INSTANTIATE_TEST_SUITE_P(
             "panning compatible", kOld, {.command = 24, .parameter = 0x30}, {CMD_SET_PAN, 0x60}},
         RowCase{"panbrello dropped", kNew, {.command = 25, .parameter = 0x11}, {}},
         RowCase{"Z macro", kNew, {.command = 26, .parameter = 0x11}, {CMD_MIDI_MACRO, 0x11}},
-        RowCase{"smooth macro as Z", kNew, {.command = 28, .parameter = 0x22}, {CMD_MIDI_MACRO, 0x22}},
+        RowCase{
+            "smooth macro as Z", kNew, {.command = 28, .parameter = 0x22}, {CMD_MIDI_MACRO, 0x22}},
         RowCase{"beyond dropped", kNew, {.command = 29, .parameter = 0x11}, {}},
         RowCase{"order of fields",
                 kNew,
@@ -706,7 +707,6 @@ TEST_F(ItLoad, BadCorpusLoadsOrFailsWithACode) {
     EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT || result == QX_ERR_NO_MEMORY) << result;
   }
 }
-
 
 TEST_F(ItLoad, InstrumentFilterBytesAndTheFilterEnvelope) {
   ItInstrumentSpec filtered;

@@ -136,7 +136,6 @@ TEST(ItPanningEnvelope, MovesTheChannelPanningOfASampleWithoutDefaultPanning) {
   EXPECT_EQ(LastSent(h, Op::SetPan, 0), 255);
 }
 
-
 TEST(ItFilter, InstrumentFilterReachesTheVoice) {
   ItInstrumentSpec ins;
   ins.filterCutoff = 0x80 | 96;
@@ -150,7 +149,6 @@ TEST(ItFilter, InstrumentFilterReachesTheVoice) {
   h.Ticks(3);
   EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 96 * 64);
 }
-
 
 ItCellSpec Macro(int parameter) {
   return {.command = 'Z' - 'A' + 1, .parameter = parameter};
@@ -242,7 +240,7 @@ TEST(ItFilter, TheFilterEnvelopeScalesTheCutoffPerTickAndS7BS7CTurnItOffAndOn) {
   }
   EXPECT_EQ(cutoffs[0], 100 * 64);  // the envelope's first point: full
   for (int t = 1; t < 12; ++t) EXPECT_EQ(cutoffs[t], 100 * (64 - 2 * t)) << t;  // 2 per tick
-  for (int t = 12; t < 18; ++t) EXPECT_EQ(cutoffs[t], 100 * 64) << t;  // S7B: envelope off
+  for (int t = 12; t < 18; ++t) EXPECT_EQ(cutoffs[t], 100 * 64) << t;           // S7B: envelope off
   h.Tick();
   EXPECT_EQ(LastSent(h, Op::SetFilter, 0), 100 * (64 - 2 * 12));  // S7C: on where it was
 }
