@@ -761,4 +761,16 @@ TEST_F(ItLoad, MacrosAreTheTrackersOwnUnlessTheFileEmbedsThem) {
   }
 }
 
+TEST_F(ItLoad, AnEmbeddedConfigurationBeyondTheFileLeavesTheTrackersMacros) {
+  ItWriter w;
+  w.editHistory(0).macro(0, "F0F001z").orders({0, 0xFF}).pattern(4);
+  Bytes file = w.bytes();
+  const size_t history = 192 + 2 + 4 * 1;  // after the order list and the one pattern offset
+  ASSERT_EQ(file[history], 0);
+  file[history] = file[history + 1] = 0xFF;  // 65535 entries: the configuration lies far beyond
+  ASSERT_EQ(Load(file), 0);
+  EXPECT_EQ(module.paramMacros[0].kind, MACRO_CUTOFF);
+  EXPECT_EQ(module.fixedMacros[0].kind, MACRO_RESONANCE);
+}
+
 }  // namespace
