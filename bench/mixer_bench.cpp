@@ -1,18 +1,22 @@
 // Mixer throughput: output frames per second for each of the eight mix routines with 4, 32 and 64
 // looping voices, with the loops this processor runs (portable:0, AVX2 where it has it) and with
-// the portable ones (portable:1).  build/bin/qx_bench --benchmark_filter=BM_Mix
+// the portable ones (portable:1); and with some of 32 voices filtered (filtered:N, resonant
+// low-pass at different cutoffs), whose difference to filtered:0 over N x frames is the cost of one
+// filtered voice-frame.  build/bin/qx_bench --benchmark_filter=BM_Mix
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "output/channel_mixer.h"
 #include "output/mix_routines.h"
+#include "qx.h"
 
 namespace {
 
 void BM_Mix(benchmark::State& state) {
   const int routine = static_cast<int>(state.range(0));
   const int voices = static_cast<int>(state.range(1));
+  const int filtered = static_cast<int>(state.range(3));
   const bool quality = routine & 4, interpolation = routine & 2, stereo = routine & 1;
   ChannelMixer mixer;
   mixer.portableLoops = state.range(2) != 0;
@@ -28,6 +32,7 @@ void BM_Mix(benchmark::State& state) {
     mixer.SetVoicePan(voice, static_cast<uint8_t>(v * 4));
     mixer.SetVoiceFrequency(voice, 8363 + 611u * v);  // unrelated steps, as in a song
     mixer.StartVoice(voice, sample, static_cast<uint32_t>(v) * 300, kLength, 1000, kLength, 0x10);
+    if (v < filtered) mixer.SetVoiceFilter(voice, static_cast<uint16_t>(2000 + 150 * v), 40);
   }
   mixer.Prepare();
   constexpr uint32_t kFrames = 4096;
@@ -42,7 +47,10 @@ void BM_Mix(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Mix)
-    ->ArgNames({"routine", "voices", "portable"})
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {4, 32, 64}, {0, 1}});
+    ->ArgNames({"routine", "voices", "portable", "filtered"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {4, 32, 64}, {0, 1}, {0}});
+BENCHMARK(BM_Mix)
+    ->ArgNames({"routine", "voices", "portable", "filtered"})
+    ->ArgsProduct({{3, 6, 7}, {32}, {0}, {0, 8, 32}});
 
 }  // namespace

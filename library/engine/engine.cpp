@@ -10,6 +10,7 @@ cBasePlayer& cBasePlayer::operator=(const cBasePlayer&) = default;
 
 cBasePCMDev::cBasePCMDev() : name(nullptr), description(nullptr), caps(0) {}
 cBasePCMDev::cBasePCMDev(const cBasePCMDev&) = default;
+void cBasePCMDev::SetVoiceFilter(uint8_t, uint16_t, uint8_t) {}
 cBasePCMDev& cBasePCMDev::operator=(const cBasePCMDev&) = default;
 
 cQXEngine::cQXEngine() : devices{}, players{}, ownDevice_(CreateWaveOutDevice()) {

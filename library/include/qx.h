@@ -34,6 +34,9 @@ enum QxError : int {
   QX_ERR_SAMPLE_LOAD = 16,       // a loader's sample reader failed
 };
 
+// SetVoiceFilter's cutoff for a voice without a filter.
+constexpr uint16_t QX_FILTER_OFF = 0xFFFF;
+
 #pragma pack(push, 1)
 // Echo setting: amplification in dB (-36..+12), then up to ten taps of delay (1/10000 s, 1..9999;
 // 0 ends the list) and feedback (-64..64). 42 bytes, little-endian.
@@ -121,6 +124,11 @@ public:
   virtual void SetSeparation(int32_t value) = 0;                                   // 20
   virtual void SetBalance(int32_t value) = 0;                                      // 21
   virtual void SetMasterVolume(int32_t value) = 0;                                 // 22
+  // A resonant low-pass filter on the voice's samples, from the next tick boundary: cutoff in 64ths
+  // of the 0..127 filter scale (0..8128; frequency 110 x 2^(0.25 + cutoff / 1536) Hz), resonance
+  // 0..127; cutoff QX_FILTER_OFF = no filter. A voice start clears the filter's memory; clearing
+  // the voice removes the filter. Devices without filters ignore it.
+  virtual void SetVoiceFilter(uint8_t voice, uint16_t cutoff, uint8_t resonance);  // 23
   const char* name;
   const char* description;
   uint32_t caps;

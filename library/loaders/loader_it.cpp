@@ -5,6 +5,7 @@
 // finetune, and the relative note is folded into the instruments' note maps.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -80,7 +81,7 @@ struct ItSample {
   uint8_t flags;         // 0x02 16-bit, 0x08 compressed, 0x10 loop, 0x40 ping-pong loop
   uint8_t volume;        // default volume 0..64
   uint8_t name[26];
-  uint8_t convert;     // 0x01 signed, 0x04 delta (from compatible version 0x200 on)
+  uint8_t convert;     // 0x01 signed, 0x04 delta (delta from compatible version 0x200 on)
   uint8_t defaultPan;  // bits 0..6 pan 0..64, bit 7 = use it
   uint32_t length;     // frames
   uint32_t loopBegin;
@@ -178,7 +179,7 @@ struct ItInstrument {
   uint8_t sampleCount;         // ignored
   uint8_t reserved;            // ignored
   uint8_t name[26];
-  uint8_t filterAndMidi[6];  // ignored
+  uint8_t filterAndMidi[6];  // initial cutoff, initial resonance (bit 7: set), MIDI (ignored)
   uint16_t keyboard[120];    // low byte note, high byte sample number (0 = none)
   ItEnvelope volume, panning, pitch;
 };
@@ -343,6 +344,45 @@ int ItFindNote(uint32_t rate, int8_t* relNote) {
   return fine;
 }
 
+// --- MIDI macros ---
+
+// The macro configuration a file may embed: 9 global macros, then 16 for SF0..SFF and 128 for
+// Z80..ZFF, 32 characters each.
+constexpr uint32_t kMacroBytes = 32;
+constexpr uint32_t kGlobalMacros = 9;
+constexpr uint16_t kSpecialEmbedsHistory = 0x02, kSpecialEmbedsMacros = 0x08;
+
+// What a macro text does, for the filter macros ("F0F000z" cutoff, "F0F001xx" resonance, with z
+// the command's parameter or two hex digits); other macros do nothing here.
+MODMACRO ParseMacro(const uint8_t* text) {
+  char t[kMacroBytes + 1];
+  int n = 0;
+  for (uint32_t i = 0; i < kMacroBytes && text[i] != 0; ++i)
+    if (text[i] != ' ') t[n++] = static_cast<char>(std::toupper(text[i]));
+  t[n] = 0;
+  uint8_t kind = std::strncmp(t, "F0F000", 6) == 0   ? MACRO_CUTOFF
+                 : std::strncmp(t, "F0F001", 6) == 0 ? MACRO_RESONANCE
+                                                     : MACRO_NONE;
+  if (kind == MACRO_NONE) return {};
+  const char* arg = t + 6;
+  if (std::strcmp(arg, "Z") == 0) return {kind, kMacroParameter};
+  auto hex = [](char c) {
+    return std::isdigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+  };
+  if (std::strlen(arg) == 2 && hex(arg[0]) >= 0 && hex(arg[1]) >= 0)
+    return {kind, static_cast<uint8_t>(std::min(hex(arg[0]) * 16 + hex(arg[1]), 127))};
+  return {};
+}
+
+// Impulse Tracker's own configuration: SF0 sets the cutoff to the parameter, Z80..Z8F the
+// resonance to 0, 8, .. 120.
+void DefaultMacros(MODDATA& m) {
+  std::fill(std::begin(m.paramMacros), std::end(m.paramMacros), MODMACRO{});
+  std::fill(std::begin(m.fixedMacros), std::end(m.fixedMacros), MODMACRO{});
+  m.paramMacros[0] = {MACRO_CUTOFF, kMacroParameter};
+  for (int i = 0; i < 16; ++i) m.fixedMacros[i] = {MACRO_RESONANCE, static_cast<uint8_t>(i * 8)};
+}
+
 // --- Effect translation ---
 
 // itMode bits.
@@ -393,6 +433,10 @@ constexpr ItCommand kCommands[] = {
     {Cmd::kPlain, CMD_GVOL_SLIDE_FINE, CMD_GVOL_SLIDE_FINE},  // W
     {Cmd::kPan, CMD_SET_PAN, CMD_SET_PAN},                    // X
     {Cmd::kNothing, 0, 0},                                    // Y panbrello
+    {Cmd::kPlain, CMD_MIDI_MACRO, CMD_MIDI_MACRO},            // Z MIDI macro
+    {Cmd::kNothing, 0, 0},                                    // [ (OpenMPT: none in IT files)
+    // \ OpenMPT's smooth macro, which glides to the value over the row: set from the row on.
+    {Cmd::kPlain, CMD_MIDI_MACRO, CMD_MIDI_MACRO},
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -439,6 +483,7 @@ class LoaderIT final : public ModLoader {
 
  private:
   int ReadOrders(bool* missing);
+  void ReadMacros();
   void SetChannels();
   int HighestChannelInPatterns();
   void ReadSample(uint16_t i);
@@ -515,6 +560,7 @@ int LoaderIT::Load() {
 
   bool missing = false;
   if (ReadOrders(&missing) != QX_OK) return QX_ERR_CORRUPT;
+  ReadMacros();
 
   itMode_ = 0;
   if (header_.flags & kLinearSlides) {
@@ -557,6 +603,24 @@ int LoaderIT::Load() {
   }
   module->songFlags |= 0x48B4;
   return QX_OK;
+}
+
+// The embedded configuration follows the offset tables (and the edit history, when the file has
+// one); without it, or when it lies beyond the image, the tracker's own applies.
+void LoaderIT::ReadMacros() {
+  DefaultMacros(*module);
+  if (!(header_.special & kSpecialEmbedsMacros)) return;
+  int64_t at = ImageTell();
+  if (header_.special & kSpecialEmbedsHistory) {
+    if (at + 2 > ImageSize()) return;
+    at += 2 + int64_t{8} * (ImageData()[at] | ImageData()[at + 1] << 8);
+  }
+  const int64_t size = int64_t{kMacroBytes} * (kGlobalMacros + 16 + 128);
+  if (at + size > ImageSize()) return;
+  const uint8_t* macros = ImageData() + at + kMacroBytes * kGlobalMacros;
+  for (int i = 0; i < 16; ++i) module->paramMacros[i] = ParseMacro(macros + kMacroBytes * i);
+  for (int i = 0; i < 128; ++i)
+    module->fixedMacros[i] = ParseMacro(macros + kMacroBytes * (16 + i));
 }
 
 // Channels up to the highest enabled one (pan byte without bit 7) are the module's, and so are
@@ -661,11 +725,10 @@ void LoaderIT::ReadSample(uint16_t i) {
   if (h.flags & 0x02) smp.flags |= SMP_16BIT;
   if (h.flags & 0x10) smp.flags |= SMP_LOOP;
   if (h.flags & 0x40) smp.flags |= SMP_PINGPONG;
-  if (compatible < 0x202) smp.flags |= SMP_SIGNED;
-  if (compatible >= 0x200) {
-    if (h.convert & 0x01) smp.flags |= SMP_SIGNED;
-    if (h.convert & 0x04) smp.flags |= SMP_DELTA;
-  }
+  // The convert byte's bit 0 tells the sign in files of every version: IT 1.x wrote unsigned
+  // samples with it clear.
+  if (h.convert & 0x01) smp.flags |= SMP_SIGNED;
+  if (compatible >= 0x200 && (h.convert & 0x04)) smp.flags |= SMP_DELTA;
   // Each sample says itself whether it is compressed: files of any version mix both kinds.
   if (h.flags & 0x08) smp.flags |= 0x1000;
   if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
@@ -722,6 +785,8 @@ enum class EnvKind { kVolume, kPanning, kPitch };
 
 void SetEnvelope(MODENV& env, const ItEnvelope& e, EnvKind kind) {
   env.flags = EnvelopeFlags(e.flags);
+  // Bit 7 of the pitch envelope's flags turns it into the filter envelope.
+  if (kind == EnvKind::kPitch && (e.flags & 0x80)) env.flags |= ENV_FILTER;
   env.numPoints = e.count;
   env.loopStart = e.loopBegin;
   env.loopEnd = e.loopEnd;
@@ -771,6 +836,8 @@ void LoaderIT::ReadNewInstrument(MODINSTR& ins) {
   ins.fadeout = static_cast<uint16_t>(std::min(h.fadeout * 32, 0xFFFF));
   ins.dupCheck = h.dupCheckType;
   ins.dupAction = h.dupCheckAction;
+  ins.filterCutoff = h.filterAndMidi[0];
+  ins.filterResonance = h.filterAndMidi[1];
   SetEnvelope(ins.volEnv, h.volume, EnvKind::kVolume);
   SetEnvelope(ins.panEnv, h.panning, EnvKind::kPanning);
   SetEnvelope(ins.pitchEnv, h.pitch, EnvKind::kPitch);

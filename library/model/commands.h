@@ -49,12 +49,13 @@ enum : uint8_t {
   CMD_PAN_SLIDE_FINE = 43,    // xy with fine forms, 0 = last
   CMD_VOL_UP = 44,            // volume-column slide up, 0 = last
   CMD_VOL_DOWN = 45,          // volume-column slide down, 0 = last
-  CMD_TEMPO_FRAC = 46,        // 1/256 BPM beyond the tempo a command of the same row set
+  CMD_MIDI_MACRO = 46,        // 0..0x7F the channel's selected macro, 0x80..0xFF a fixed one
+  CMD_TEMPO_FRAC = 47,        // 1/256 BPM beyond the tempo a command of the same row set
 };
 
-constexpr int kLastCommand = 46;
+constexpr int kLastCommand = 47;
 
-// Per command code 0..45: bits 0-3 the parameter bytes, bit 4 marks a tone-portamento command.
+// Per command code 0..47: bits 0-3 the parameter bytes, bit 4 marks a tone-portamento command.
 constexpr uint16_t kCmdToneMarker = 0x10;
 extern const uint16_t cmdParamInfo[kLastCommand + 1];
 

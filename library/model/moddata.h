@@ -47,7 +47,14 @@ enum : uint8_t {
   ENV_ON = 0x1,
   ENV_SUSTAIN = 0x2,
   ENV_LOOP = 0x4,
+  ENV_FILTER = 0x80,  // pitch envelope only: it moves the filter cutoff instead of the pitch
 };
+
+// Filter bytes of instruments (MODINSTR::filterCutoff, filterResonance): bit 7 = a note of the
+// instrument sets the channel's value to bits 0-6 (0..127). Cutoff 127 with resonance 0 is no
+// filter.
+constexpr uint8_t kFilterSet = 0x80;
+constexpr uint8_t kFilterOpen = 127;
 
 constexpr int kMaxChannels = 64;
 constexpr int kMaxOrders = 256;
@@ -110,6 +117,21 @@ struct MODINSTR {
   uint8_t dupCheck;            // 0 off, 1 same note, 2 same sample, 3 same instrument
   uint8_t globalVol;           // 0..128
   char* name;
+  uint8_t filterCutoff;     // kFilterSet | 0..127, or 0: the channel's cutoff stays
+  uint8_t filterResonance;  // kFilterSet | 0..127, or 0: the channel's resonance stays
+};
+
+// What a MIDI macro of the macro command does: the filter controls it changes.
+enum : uint8_t {
+  MACRO_NONE = 0,
+  MACRO_CUTOFF = 1,     // sets the channel's filter cutoff
+  MACRO_RESONANCE = 2,  // sets the channel's filter resonance
+};
+constexpr uint8_t kMacroParameter = 0xFF;  // MODMACRO::value: the command's parameter (0..127)
+
+struct MODMACRO {
+  uint8_t kind;   // MACRO_ kind
+  uint8_t value;  // 0..127, or kMacroParameter
 };
 
 struct MODDATA {
@@ -137,6 +159,10 @@ struct MODDATA {
                                        // at p * numChannels + c; >= numTracks = empty channel
   uint16_t* patternRows;               // numPatterns: rows of each pattern
   uint8_t** tracks;                    // numTracks encoded tracks; null = empty track
+  // Macros of CMD_MIDI_MACRO: parameters 0..0x7F run the channel's selected macro (0..15) with the
+  // parameter, 0x80..0xFF their own fixed macro.
+  MODMACRO paramMacros[16];
+  MODMACRO fixedMacros[128];
 };
 
 class cBasePCMDev;

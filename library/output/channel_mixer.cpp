@@ -50,6 +50,7 @@ void ChannelMixer::SetupEcho(const REVERBVALUES* record) {
 int ChannelMixer::Init() {
   std::lock_guard guard(lock_);
   std::fill(std::begin(voices), std::end(voices), MIXVOICE{});
+  std::fill(std::begin(filters), std::end(filters), VoiceFilter{});
   sounding_.store(0, std::memory_order_relaxed);
   // Blocks the player left behind would be lost with their handles: release them here.
   for (int h = 1; h < kSampleSlots; ++h) {
@@ -66,6 +67,8 @@ void ChannelMixer::Prepare() {
   shift = static_cast<uint8_t>(16 - FloorLog2(numVoices) + (bits != 16 ? 8 : 0) + 2);
   routine = MixRoutineIndex(quality != 0, interpolation != 0, stereo != 0);
   mix_ = portableLoops ? kMixRoutines[routine].mix : SelectMixRoutine(routine);
+  const int mono = MixRoutineIndex(quality != 0, interpolation != 0, false);
+  monoMix_ = portableLoops ? kMixRoutines[mono].mix : SelectMixRoutine(mono);
   chunkFrames = stereo ? kAccumEntries / 2 : kAccumEntries;
   outStereo = stereo != 0;
   outBits = bits == 16 ? 16 : 8;
@@ -82,6 +85,7 @@ void ChannelMixer::ReleaseOnStop() {
 void ChannelMixer::ReleaseOnClose() {
   std::lock_guard guard(lock_);
   std::fill(std::begin(voices), std::end(voices), MIXVOICE{});
+  std::fill(std::begin(filters), std::end(filters), VoiceFilter{});
   sounding_.store(0, std::memory_order_relaxed);
   echo.FreeLines();
   echo.FreeTaps();
@@ -129,6 +133,7 @@ void ChannelMixer::ClearVoice(uint8_t voice) {
   if (voice >= kVoices) return;
   std::lock_guard guard(lock_);
   voices[voice] = MIXVOICE{};
+  filters[voice] = VoiceFilter{};
   SyncSounding(voice);
 }
 
@@ -141,10 +146,12 @@ void ChannelMixer::SetVoiceVolume(uint8_t voice, uint8_t volume) {
 void ChannelMixer::SetVoiceFrequency(uint8_t voice, uint32_t hz) {
   if (voice >= kVoices) return;
   std::lock_guard guard(lock_);
-  if (hz == 0)
+  if (hz == 0) {
     voices[voice] = MIXVOICE{};  // silent at once, sample forgotten
-  else
+    filters[voice] = VoiceFilter{};
+  } else {
     voices[voice].frequency = hz;
+  }
   SyncSounding(voice);
 }
 
@@ -152,6 +159,13 @@ void ChannelMixer::SetVoicePan(uint8_t voice, uint8_t pan) {
   if (voice >= kVoices) return;
   std::lock_guard guard(lock_);
   voices[voice].pan = pan;
+}
+
+void ChannelMixer::SetVoiceFilter(uint8_t voice, uint16_t cutoff, uint8_t resonance) {
+  if (voice >= kVoices) return;
+  std::lock_guard guard(lock_);
+  filters[voice].cutoff = cutoff;
+  filters[voice].resonance = std::min<uint8_t>(resonance, 127);
 }
 
 void ChannelMixer::StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
@@ -167,6 +181,7 @@ void ChannelMixer::StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, 
   v.loopStart = loopStart;
   v.loopEnd = loopEnd;
   v.restart = 1;
+  filters[voice].y1 = filters[voice].y2 = 0;  // a new start rings nothing of the old one
   SyncSounding(voice);
 }
 

@@ -16,6 +16,7 @@
 #include "output/mix_routines.h"
 #include "output/mixvoice.h"
 #include "output/output_matrix.h"
+#include "output/voice_filter.h"
 #include "qx.h"
 
 class ChannelMixer {
@@ -54,6 +55,7 @@ class ChannelMixer {
   void SetVoiceVolume(uint8_t voice, uint8_t volume);
   void SetVoiceFrequency(uint8_t voice, uint32_t hz);
   void SetVoicePan(uint8_t voice, uint8_t pan);
+  void SetVoiceFilter(uint8_t voice, uint16_t cutoff, uint8_t resonance);
   void StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
                   uint32_t loopStart, uint32_t loopEnd, uint16_t flags);
   int IsVoiceActive(uint8_t voice) const;
@@ -103,17 +105,25 @@ class ChannelMixer {
   bool outStereo = true;
   int outBits = 16;
   uint32_t tickFrames = 0;  // length of the last tick period
+  // Per voice: the resonant filter (off unless the player sets one).
+  VoiceFilter filters[kVoices] = {};
 
  private:
   void StartTick();
   void RenderFrames(uint8_t* out, uint32_t frames);
   void MixVoice(MIXVOICE& voice, int32_t* accum, uint32_t frames);
+  // The runs of one voice into accum through mix (channels entries per frame) with the given
+  // multipliers; the frames mixed before the voice stopped.
+  uint32_t MixRuns(MIXVOICE& voice, const void* data, int32_t* accum, uint32_t frames,
+                   MixRoutine mix, uint32_t channels, int32_t mulLeft, int32_t mulRight);
   void SetContext(const MIXVOICE& voice);
   void StopVoice(int index);
   void SyncSounding(int index);
   int VoiceIndex(const MIXVOICE& voice) const { return static_cast<int>(&voice - voices); }
 
   MixRoutine mix_ = nullptr;  // the loop of `routine` chosen by Prepare
+  MixRoutine monoMix_ = nullptr;  // its mono form: a filtered voice's samples before the filter
+  int32_t filterInput_[kAccumEntries] = {};
   mutable std::mutex lock_;
   // Bit v: voice v active or about to start, kept so by every change of either. Written under the
   // lock, read without it.

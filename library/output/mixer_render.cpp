@@ -95,6 +95,9 @@ void ChannelMixer::StartTick() {
       v.step = (v.flags & VF_BACKWARDS) ? -static_cast<int32_t>(magnitude)
                                         : static_cast<int32_t>(magnitude);
       ComputeVoiceGains(v, matrix, outStereo, ampFactor);
+      VoiceFilter& f = filters[i];
+      f.on = f.cutoff != QX_FILTER_OFF && rate != 0;
+      if (f.on) UpdateFilterCoefficients(f, rate);
     }
     if (v.active || v.restart) sounding |= uint64_t{1} << i;
   }
@@ -150,24 +153,45 @@ void ChannelMixer::SetContext(const MIXVOICE& v) {
   loopEndLimit = static_cast<int32_t>(end << kFractionBits) - 1;
 }
 
-// Mixes frames of voice into acc. Each run starts from a position inside the frames the voice may
-// read and ends before it would leave them, so no read falls outside the sample's stored frames,
-// whatever the positions, steps and loop points.
+// Mixes frames of voice into acc. A filtered voice is mixed unscaled into a buffer of its own,
+// which the filter then adds into acc with the voice's multipliers.
 void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
   const int index = VoiceIndex(voice);
   const MixRoutineEntry& routineEntry = kMixRoutines[routine];
-  const MixRoutine mix = mix_ != nullptr ? mix_ : routineEntry.mix;  // Prepare chose the loop
   const int16_t handle = voice.sample;
   const void* data = (handle >= 1 && handle < kSampleSlots) ? samples[handle] : nullptr;
   if (data == nullptr || sampleWide[handle] != routineEntry.wideFrames || endLimit < 0) {
     StopVoice(index);
     return;
   }
+  VoiceFilter& filter = filters[index];
+  if (!filter.on) {
+    const MixRoutine mix = mix_ != nullptr ? mix_ : routineEntry.mix;  // Prepare chose the loop
+    MixRuns(voice, data, acc, frames, mix, routineEntry.stereo ? 2 : 1, voice.mulLeft,
+            voice.mulRight);
+    return;
+  }
+  const MixRoutine mono = monoMix_ != nullptr ? monoMix_ : kMixRoutines[routine & ~1].mix;
+  std::fill(filterInput_, filterInput_ + frames, 0);
+  const int32_t mulLeft = voice.mulLeft, mulRight = voice.mulRight;
+  const uint32_t mixed = MixRuns(voice, data, filterInput_, frames, mono, 1, 1, 0);
+  // The filter's values may reach twice the stored samples' range before they are held.
+  const float limit = routineEntry.wideFrames ? 65536.0f : 256.0f;
+  FilterIntoAccum(filter, filterInput_, mixed, acc, routineEntry.stereo, mulLeft, mulRight, limit);
+}
+
+// Each run starts from a position inside the frames the voice may read and ends before it would
+// leave them, so no read falls outside the sample's stored frames, whatever the positions, steps
+// and loop points.
+uint32_t ChannelMixer::MixRuns(MIXVOICE& voice, const void* data, int32_t* acc, uint32_t frames,
+                               MixRoutine mix, uint32_t channels, int32_t mulLeft,
+                               int32_t mulRight) {
+  const int index = VoiceIndex(voice);
   const bool loop = (voice.flags & VF_LOOP) && loopEndLimit >= loopStartPos;
   const bool pingpong = voice.flags & VF_PINGPONG;
   const int64_t end = endLimit, lsp = loopStartPos, lel = loopEndLimit;
   const int64_t loopSpan = lel - lsp + 1;
-  const uint32_t channels = routineEntry.stereo ? 2 : 1;
+  const uint32_t total = frames;
 
   while (frames > 0) {
     int64_t pos = static_cast<int32_t>(voice.position);
@@ -189,7 +213,7 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
         }
       } else if (pos < 0) {
         StopVoice(index);
-        return;
+        return total - frames;
       }
     } else {
       if (loop) {
@@ -204,7 +228,7 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
         }
       } else if (pos > end) {
         StopVoice(index);
-        return;
+        return total - frames;
       }
     }
 
@@ -216,7 +240,7 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
     if (pos < low || pos > high) {
       if (!loop) {
         StopVoice(index);
-        return;
+        return total - frames;
       }
       pos = lsp + FloorMod(pos - lsp, loopSpan);
     }
@@ -226,10 +250,10 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
     int64_t count = (step > 0 ? span >= reach : span <= reach) ? frames : Quotient(span, step) + 1;
     if (count <= 0) {
       StopVoice(index);
-      return;
+      return total - frames;
     }
-    curMulLeft = voice.mulLeft;
-    curMulRight = voice.mulRight;
+    curMulLeft = mulLeft;
+    curMulRight = mulRight;
     if (curMulLeft != 0 || curMulRight != 0)
       mix(data, static_cast<uint32_t>(pos), static_cast<int32_t>(step), acc,
           static_cast<uint32_t>(count), curMulLeft, curMulRight);
@@ -240,4 +264,5 @@ void ChannelMixer::MixVoice(MIXVOICE& voice, int32_t* acc, uint32_t frames) {
     frames -= static_cast<uint32_t>(count);
     acc += static_cast<size_t>(count) * channels;
   }
+  return total;
 }

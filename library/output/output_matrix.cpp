@@ -34,8 +34,10 @@ OutputMatrix ComputeMatrix(int32_t separation, int32_t balance, int32_t masterVo
 void ComputeVoiceGains(MIXVOICE& voice, const OutputMatrix& matrix, bool stereo,
                        int32_t ampFactor) {
   if (stereo) {
-    voice.volLeft = (voice.volume * (255 - voice.pan)) >> 8;
-    voice.volRight = (voice.volume * voice.pan) >> 8;
+    // A surround voice plays centred, its right side inverted below.
+    const int32_t pan = (voice.flags & VF_SURROUND) ? 128 : voice.pan;
+    voice.volLeft = (voice.volume * (255 - pan)) >> 8;
+    voice.volRight = (voice.volume * pan) >> 8;
   } else {
     voice.volLeft = voice.volRight = voice.volume;
   }

@@ -293,6 +293,10 @@ void WaveOutDevice::SetVoiceFrequency(uint8_t voice, uint32_t hz) {
 void WaveOutDevice::SetVoicePan(uint8_t voice, uint8_t pan) {
   mixer.SetVoicePan(voice, pan);
 }
+
+void WaveOutDevice::SetVoiceFilter(uint8_t voice, uint16_t cutoff, uint8_t resonance) {
+  mixer.SetVoiceFilter(voice, cutoff, resonance);
+}
 void WaveOutDevice::StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
                                uint32_t loopStart, uint32_t loopEnd, uint16_t flags) {
   mixer.StartVoice(voice, sample, startPos, length, loopStart, loopEnd, flags);

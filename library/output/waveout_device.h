@@ -41,6 +41,7 @@ class WaveOutDevice final : public cBasePCMDev {
   void SetVoiceVolume(uint8_t voice, uint8_t volume) override;
   void SetVoiceFrequency(uint8_t voice, uint32_t hz) override;
   void SetVoicePan(uint8_t voice, uint8_t pan) override;
+  void SetVoiceFilter(uint8_t voice, uint16_t cutoff, uint8_t resonance) override;
   void StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
                   uint32_t loopStart, uint32_t loopEnd, uint16_t flags) override;
   int IsVoiceActive(uint8_t voice) override;

@@ -89,4 +89,12 @@ struct CHANREC {
   uint8_t channel;            // pattern channel that owns the record
   uint8_t lastVolume;         // last volume sent to the mixer
   uint8_t finalVolume;        // volume computed this tick
+  // Resonant low-pass filter of the channel: cutoff kFilterSet | 0..127 (0: never set, open),
+  // resonance 0..127, the macro the macro command runs for parameters below 0x80, and the
+  // filter envelope (the instrument's pitch envelope in filter mode).
+  uint8_t filterCutoff;
+  uint8_t filterResonance;
+  uint8_t macroSelect;
+  uint8_t filterOn;  // the voice filters: from a note start with a filter until the next note
+  ENVSTATE filterEnvState;
 };

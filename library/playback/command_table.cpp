@@ -51,5 +51,6 @@ const CommandHandler commandHandlers[kLastCommand + 1] = {
     CmdPanSlideFine,        // 43 CMD_PAN_SLIDE_FINE
     CmdVolUp,               // 44 CMD_VOL_UP
     CmdVolDown,             // 45 CMD_VOL_DOWN
-    CmdTempoFraction,       // 46 CMD_TEMPO_FRAC
+    CmdMidiMacro,           // 46 CMD_MIDI_MACRO
+    CmdTempoFraction,       // 47 CMD_TEMPO_FRAC
 };

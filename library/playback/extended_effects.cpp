@@ -89,7 +89,7 @@ void ForPastNotes(PlayState& s, const CHANREC& channel, Action action) {
   }
 }
 
-// 0x70..0x7A and 0x91; false for other values.
+// 0x70..0x7C and 0x91; false for other values.
 bool SpecialAction(PlayState& s, CHANREC& r, uint8_t p) {
   switch (p) {
     case 0x70:
@@ -119,6 +119,13 @@ bool SpecialAction(PlayState& s, CHANREC& r, uint8_t p) {
     case 0x7A:
       r.panEnvState.flags |= ENV_ON;
       return true;
+    case 0x7B:
+      r.filterEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
+      return true;
+    case 0x7C:
+      if (r.ins != nullptr && (r.ins->pitchEnv.flags & ENV_FILTER) && r.filterEnvState.points)
+        r.filterEnvState.flags |= ENV_ON;
+      return true;
     case 0x91:
       r.mixFlags |= MIX_SURROUND;
       return true;
@@ -142,6 +149,8 @@ void CmdSpecial(PlayState& s, uint8_t param) {
     if (FirstTick(s)) SpecialAction(s, r, p);
   } else if (x == 10) {
     r.offsetHigh = static_cast<uint32_t>(y) << 16;
+  } else if (x == 15) {
+    r.macroSelect = static_cast<uint8_t>(y);  // the macro Z00..Z7F run
   } else {
     kExtended[kSpecialAsExtended[x]](s, r, y);
   }

@@ -14,6 +14,9 @@ void CmdInstrument(PlayState& s, uint8_t instrument);
 void CmdKeyOff(PlayState& s, uint8_t);
 void CmdNoteCut(PlayState& s, uint8_t);
 
+// Filter.
+void CmdMidiMacro(PlayState& s, uint8_t param);
+
 // Pitch.
 void CmdArpeggio(PlayState& s, uint8_t param);
 void CmdPortaUp(PlayState& s, uint8_t param);

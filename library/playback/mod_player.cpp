@@ -66,6 +66,7 @@ int ModPlayer::LoadModule(const char* fileName, const void* memory, uint32_t siz
   }
   DecideVblankTiming(state_);
   loader_ = chosen;
+  KeepStartPanning(state_);
   return QX_OK;
 }
 

@@ -54,14 +54,21 @@ bool TakeSample(PlayState& s, CHANREC& r, uint8_t note) {
   MODSAMPLE& smp = m.samples[index];
   r.sampleIndex = index;
   r.smp = &smp;
+  // A sample's or instrument's panning replaces the channel's, surround included.
   if (smp.flags & SMP_PAN) {
     r.pan = smp.defaultPan;
+    r.mixFlags &= static_cast<uint16_t>(~MIX_SURROUND);
   } else if (r.ins->flags & 1) {
     r.pan = r.ins->defaultPan;
+    r.mixFlags &= static_cast<uint16_t>(~MIX_SURROUND);
   } else if (!(m.songFlags & SONG_NO_CHANNEL_PAN) && r.channel < kMaxChannels) {
     r.pan = m.chanPan[r.channel];
     if (m.chanFlags[r.channel] & 1) r.mixFlags |= MIX_SURROUND;
   }
+  // The instrument's filter, where it sets one, becomes the channel's.
+  if (r.ins->filterCutoff & kFilterSet) r.filterCutoff = r.ins->filterCutoff;
+  if (r.ins->filterResonance & kFilterSet)
+    r.filterResonance = static_cast<uint8_t>(r.ins->filterResonance & 0x7F);
   r.handle = smp.handle;
   r.c4Speed = smp.c4Speed;
   r.retrigCount = r.tremorCount = 0;

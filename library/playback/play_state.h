@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 
+#include "model/commands.h"
 #include "model/moddata.h"
 #include "model/track.h"
 #include "playback/chanrec.h"
@@ -75,6 +76,10 @@ struct PlayState {
   uint32_t randomState = 1;              // per-player generator of the random waveform
   // Per channel, where its last row was found in its track: the next row is found from there.
   std::array<TrackPosition, kMaxChannels> trackAt{};
+  // The module's channel panning and flags as loaded (playback may change the module's): every
+  // record reset starts the channels from them.
+  std::array<uint8_t, kMaxChannels> startPan{};
+  std::array<uint8_t, kMaxChannels> startFlags{};
 
   CHANREC* ChannelRecord(int c) { return records + c; }
   CHANREC* BackgroundRecord(int i) { return records + numChannels + i; }

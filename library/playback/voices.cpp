@@ -31,8 +31,27 @@ void StartNote(PlayState& s, CHANREC& r) {
   if (r.trigger & TRIG_ENVELOPES) {
     EnvRestart(r.volEnvState, r.ins->volEnv);
     EnvRestart(r.panEnvState, r.ins->panEnv);
+    r.filterEnvState = ENVSTATE{};
+    if (r.ins->pitchEnv.flags & ENV_FILTER) EnvRestart(r.filterEnvState, r.ins->pitchEnv);
   }
   r.trigger = 0;
+}
+
+// The voice's filter for this tick: the channel's cutoff scaled by the filter envelope (0..64,
+// full at 64), in 64ths of a cutoff step, and the resonance. A note that starts with cutoff 127
+// and resonance 0 plays unfiltered, at no cost, until a command or the envelope closes the
+// filter; once it filters it keeps filtering until the next note. Voices that never filter see
+// no filter calls at all.
+void UpdateFilter(PlayState& s, CHANREC& r, uint8_t voice, bool started) {
+  const int envelope = EnvStep(r.filterEnvState, 64, r.keyOn != 0);
+  const int cutoff = (r.filterCutoff & kFilterSet) ? (r.filterCutoff & 0x7F) : kFilterOpen;
+  const int units = cutoff * std::clamp(envelope, 0, 64);
+  const bool closed = units < kFilterOpen * 64 || r.filterResonance != 0;
+  const bool on = closed || (r.filterOn && !started);
+  if (on || r.filterOn)
+    s.device->SetVoiceFilter(voice, static_cast<uint16_t>(on ? units : QX_FILTER_OFF),
+                             on ? r.filterResonance : 0);
+  r.filterOn = on;
 }
 
 // fade x envelope x note volume, then instrument and channel volume, then sample, master and
@@ -47,8 +66,8 @@ uint8_t FinalVolume(PlayState& s, CHANREC& r, int envVolume) {
       stage((int64_t{r.smp->globalVol} * mix * s.seq.masterVolume * s.seq.globalVolume) >> 20));
 }
 
+// The panning envelope moves the note's panning whether or not the sample set it.
 uint8_t Panning(const CHANREC& r, int envPan) {
-  if (!(r.smp->flags & SMP_PAN)) return r.pan;
   int p = r.pan + (envPan - 128) * (128 - std::abs(r.pan - 128)) / 128;
   return static_cast<uint8_t>(std::clamp(p, 0, 255));
 }
@@ -57,12 +76,21 @@ bool Fading(const PlayState& s, const CHANREC& r) {
   if (!(s.module->songFlags & SONG_FADE_RULES)) return !r.keyOn;
   if (r.state & REC_BACKGROUND) return true;
   const ENVSTATE& env = r.volEnvState;
-  if (!(env.flags & ENV_ON)) return false;
+  // Without a volume envelope the key-off starts the fade.
+  if (!(env.flags & ENV_ON)) return !r.keyOn;
   if (env.flags & ENV_LOOP) return !r.keyOn;
+  // A held sustain loop keeps the note even when it ends the envelope; the key-off lets it fade.
+  if ((env.flags & ENV_SUSTAIN) && r.keyOn) return false;
   return env.cur == env.lastPoint;
 }
 
 }  // namespace
+
+void KeepStartPanning(PlayState& s) {
+  if (s.module == nullptr) return;
+  std::copy(std::begin(s.module->chanPan), std::end(s.module->chanPan), s.startPan.begin());
+  std::copy(std::begin(s.module->chanFlags), std::end(s.module->chanFlags), s.startFlags.begin());
+}
 
 void ResetRecords(PlayState& s) {
   s.voiceOwner.fill(nullptr);
@@ -76,7 +104,10 @@ void ResetRecords(PlayState& s) {
     r = CHANREC{};
     r.voice = -1;
     r.state = REC_CHANNEL;
-    r.pan = 128;
+    // A surround channel plays centred (its stored panning is the surround mark).
+    const bool surround = c < kMaxChannels && (s.startFlags[c] & 1);
+    r.pan = c >= kMaxChannels ? 128 : surround ? 128 : s.startPan[c];
+    if (surround) r.mixFlags |= MIX_SURROUND;
     r.channel = static_cast<uint8_t>(c);
   }
   for (int i = 0; i < kVoices; ++i) {
@@ -118,6 +149,7 @@ void UpdateVoice(PlayState& s, CHANREC& r) {
   }
   if (r.trigger & TRIG_HOLD) return;
   r.period = std::clamp(r.period, kMinPeriod, kMaxPeriod);
+  const bool started = r.trigger & (TRIG_START | TRIG_SAMPLE);
   if (r.trigger != 0) StartNote(s, r);
 
   int envVolume = EnvStep(r.volEnvState, 256, r.keyOn != 0);
@@ -127,6 +159,7 @@ void UpdateVoice(PlayState& s, CHANREC& r) {
   s.device->SetVoiceVolume(voice, r.finalVolume);
   s.device->SetVoicePan(voice, Panning(r, envPan));
   s.device->SetVoiceFrequency(voice, PeriodToFreq(s, r.period));
+  UpdateFilter(s, r, voice, started);
 
   if (Fading(s, r)) r.fade = std::max<int32_t>(r.fade - r.ins->fadeout, 0);
 }

@@ -3,8 +3,10 @@
 
 #include "playback/play_state.h"
 
-// Empties every record (channel records get voice -1, pan 128, their channel number; background
-// records are freed and their voices silenced).
+// Keeps the module's channel panning and surround flags as the channels' starting values.
+void KeepStartPanning(PlayState& s);
+// Empties every record (channel records get voice -1, their channel's starting panning and
+// surround, their channel number; background records are freed and their voices silenced).
 void ResetRecords(PlayState& s);
 // Frees the record's voice (a background record is emptied entirely).
 void ReleaseVoice(PlayState& s, CHANREC& r);

@@ -240,8 +240,11 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
     uint16_t expected;
   };
   const Case cases[] = {
-      {0x0100, 0x01, 0x00, SMP_SIGNED},  // old files are signed
-      {0x0200, 0x01, 0x04, SMP_SIGNED | SMP_DELTA},
+      {0x0100, 0x01, 0x00, 0},           // IT 1.x: unsigned when bit 0 is clear
+      {0x0100, 0x01, 0x01, SMP_SIGNED},  // and signed when it is set
+      {0x0100, 0x01, 0x04, 0},           // no delta coding before 2.00
+      {0x0200, 0x01, 0x04, SMP_DELTA},   // unsigned delta values
+      {0x0200, 0x01, 0x05, SMP_SIGNED | SMP_DELTA},
       {0x0202, 0x01, 0x00, 0},  // unsigned
       {0x0202, 0x01, 0x01, SMP_SIGNED},
       {0x0214, 0x03, 0x05, SMP_16BIT | SMP_SIGNED | SMP_DELTA},
@@ -260,6 +263,11 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
     EXPECT_EQ(module.samples[0].flags, c.expected)
         << std::hex << c.compatible << " " << int(c.flags);
   }
+  // An IT 1.x sample with the sign bit clear reaches the mixer as unsigned data.
+  ItSampleSpec old = RawSample(16, 0x80);
+  old.convert = 0;
+  ASSERT_EQ(Load(ItWriter().versions(0x0100, 0x0100).sample(old).bytes()), 0);
+  EXPECT_EQ(device.samples[module.samples[0].handle].flags & 0x02, 0);
   // A raw sample of a 2.14 file reaches the mixer as stored.
   ItSampleSpec raw = RawSample(6, 0x42);
   ASSERT_EQ(Load(ItWriter().sample(raw).bytes()), 0);
@@ -580,10 +588,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"tone portamento", kNew, {.command = 7, .parameter = 0}, {CMD_TONE_PORTA, 0}},
         RowCase{"vibrato new", kNew, {.command = 8, .parameter = 0x44}, {CMD_VIBRATO_FINE, 0x44}},
         RowCase{"vibrato compatible", kOld, {.command = 8, .parameter = 0x44}, {CMD_VIBRATO, 0x44}},
-        RowCase{"vibrato linear",
-                kLinear,
-                {.command = 8, .parameter = 0x44},
-                {CMD_VIBRATO_FINE, 0x44}},
+        RowCase{
+            "vibrato linear", kLinear, {.command = 8, .parameter = 0x44}, {CMD_VIBRATO_FINE, 0x44}},
         RowCase{"tremor new", kNew, {.command = 9, .parameter = 0x21}, {CMD_TREMOR_MEM, 0x21}},
         RowCase{"tremor compatible", kOld, {.command = 9, .parameter = 0x21}, {CMD_TREMOR, 0x21}},
         RowCase{"arpeggio", kNew, {.command = 10, .parameter = 0x37}, {CMD_ARPEGGIO, 0x37}},
@@ -628,7 +634,10 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{
             "panning compatible", kOld, {.command = 24, .parameter = 0x30}, {CMD_SET_PAN, 0x60}},
         RowCase{"panbrello dropped", kNew, {.command = 25, .parameter = 0x11}, {}},
-        RowCase{"Z dropped", kNew, {.command = 26, .parameter = 0x11}, {}},
+        RowCase{"Z macro", kNew, {.command = 26, .parameter = 0x11}, {CMD_MIDI_MACRO, 0x11}},
+        RowCase{
+            "smooth macro as Z", kNew, {.command = 28, .parameter = 0x22}, {CMD_MIDI_MACRO, 0x22}},
+        RowCase{"beyond dropped", kNew, {.command = 29, .parameter = 0x11}, {}},
         RowCase{"order of fields",
                 kNew,
                 {.note = 50, .instrument = 3, .volume = 20, .command = 1, .parameter = 2},
@@ -697,6 +706,71 @@ TEST_F(ItLoad, BadCorpusLoadsOrFailsWithACode) {
     int result = Load(ReadWholeFile(path));
     EXPECT_TRUE(result == 0 || result == QX_ERR_CORRUPT || result == QX_ERR_NO_MEMORY) << result;
   }
+}
+
+TEST_F(ItLoad, InstrumentFilterBytesAndTheFilterEnvelope) {
+  ItInstrumentSpec filtered;
+  filtered.filterCutoff = 0x80 | 40;
+  filtered.filterResonance = 0x80 | 100;
+  filtered.pitch = {.flags = 0x81, .points = {{32, 0}, {-32, 20}}};
+  ItInstrumentSpec plain;
+  plain.filterCutoff = 50;  // bit 7 clear: not set
+  plain.pitch = {.flags = 0x01, .points = {{4, 0}}};
+  ASSERT_EQ(Load(ItWriter()
+                     .flags(0x0D)
+                     .sample(RawSample(8))
+                     .instrument(filtered)
+                     .instrument(plain)
+                     .bytes()),
+            0);
+  const MODINSTR& a = module.instruments[0];
+  EXPECT_EQ(a.filterCutoff, 0x80 | 40);
+  EXPECT_EQ(a.filterResonance, 0x80 | 100);
+  EXPECT_EQ(a.pitchEnv.flags, ENV_ON | ENV_FILTER);
+  EXPECT_EQ(a.pitchEnv.points[0].value, 64);  // value + 32: full cutoff
+  EXPECT_EQ(a.pitchEnv.points[1].value, 0);
+  const MODINSTR& b = module.instruments[1];
+  EXPECT_EQ(b.filterCutoff, 50);
+  EXPECT_EQ(b.pitchEnv.flags, ENV_ON);
+}
+
+TEST_F(ItLoad, MacrosAreTheTrackersOwnUnlessTheFileEmbedsThem) {
+  ASSERT_EQ(Load(ItWriter().bytes()), 0);
+  EXPECT_EQ(module.paramMacros[0].kind, MACRO_CUTOFF);
+  EXPECT_EQ(module.paramMacros[0].value, kMacroParameter);
+  EXPECT_EQ(module.paramMacros[1].kind, MACRO_NONE);
+  EXPECT_EQ(module.fixedMacros[0].kind, MACRO_RESONANCE);
+  EXPECT_EQ(module.fixedMacros[0].value, 0);
+  EXPECT_EQ(module.fixedMacros[15].value, 120);
+  EXPECT_EQ(module.fixedMacros[16].kind, MACRO_NONE);
+
+  for (int history : {-1, 3}) {
+    ItWriter w;
+    w.editHistory(history).macro(0, "F0F000z").macro(1, "f0 f0 01 z").macro(0x80, "F0F00140");
+    w.macro(0x81, "F0F0007F").macro(0x82, "FC").macro(0x83, "F0F001zz");
+    ASSERT_EQ(Load(w.bytes()), 0);
+    EXPECT_EQ(module.paramMacros[1].kind, MACRO_RESONANCE) << history;
+    EXPECT_EQ(module.paramMacros[1].value, kMacroParameter);
+    EXPECT_EQ(module.fixedMacros[0].kind, MACRO_RESONANCE);
+    EXPECT_EQ(module.fixedMacros[0].value, 0x40);
+    EXPECT_EQ(module.fixedMacros[1].kind, MACRO_CUTOFF);
+    EXPECT_EQ(module.fixedMacros[1].value, 127);
+    EXPECT_EQ(module.fixedMacros[2].kind, MACRO_NONE);  // other MIDI: nothing here
+    EXPECT_EQ(module.fixedMacros[3].kind, MACRO_NONE);  // not a value
+    EXPECT_EQ(module.fixedMacros[4].kind, MACRO_NONE);  // empty in the embedded set
+  }
+}
+
+TEST_F(ItLoad, AnEmbeddedConfigurationBeyondTheFileLeavesTheTrackersMacros) {
+  ItWriter w;
+  w.editHistory(0).macro(0, "F0F001z").orders({0, 0xFF}).pattern(4);
+  Bytes file = w.bytes();
+  const size_t history = 192 + 2 + 4 * 1;  // after the order list and the one pattern offset
+  ASSERT_EQ(file[history], 0);
+  file[history] = file[history + 1] = 0xFF;  // 65535 entries: the configuration lies far beyond
+  ASSERT_EQ(Load(file), 0);
+  EXPECT_EQ(module.paramMacros[0].kind, MACRO_CUTOFF);
+  EXPECT_EQ(module.fixedMacros[0].kind, MACRO_RESONANCE);
 }
 
 }  // namespace

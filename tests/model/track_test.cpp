@@ -155,6 +155,7 @@ TEST(Track, ParameterTableMarksTonePortamento) {
   EXPECT_EQ(CommandParams(CMD_KEY_OFF), 0);
   EXPECT_EQ(CommandParams(CMD_NOTE_CUT), 0);
   EXPECT_EQ(CommandParams(CMD_SAMPLE_RETRIG), 0);
+  EXPECT_EQ(CommandParams(CMD_MIDI_MACRO), 1);
   EXPECT_EQ(CommandParams(CMD_TEMPO_FRAC), 1);
   EXPECT_EQ(CommandParams(kLastCommand + 1), 0);
   for (int code = 1; code <= kLastCommand; ++code) {

@@ -401,6 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
                  -63,
                  1008,
                  -1008},
+        GainCase{"surround plays centred", 255, 0, 0x400, true, {32, 0, 0, 32}, 126, 127, 63,
+                 -63, 1008, -1008},
         GainCase{"muted", 255, 128, 0x200, true, {32, 0, 0, 32}, 126, 127, 63, 64, 0, 0},
         GainCase{"rounding", 3, 255, 0, true, {32, 0, 0, 32}, 0, 2, 0, 1, 0, 16}));
 

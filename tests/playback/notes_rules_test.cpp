@@ -110,7 +110,8 @@ TEST(NotePanningTest, SourcesInOrder) {
       {"instrument panning", false, true, false, true, 22, false},
       {"channel panning and surround", false, false, false, true, 33, true},
       {"channel panning", false, false, false, false, 33, false},
-      {"kept panning", false, false, true, true, 128, false},
+      {"kept panning", false, false, true, false, 77, false},
+      {"kept surround", false, false, true, true, 128, true},
   };
   for (const Case& c : cases) {
     PlayHarness p(1, c.noChannelPan ? uint32_t{SONG_NO_CHANNEL_PAN} : 0u);
@@ -122,6 +123,9 @@ TEST(NotePanningTest, SourcesInOrder) {
     p.module.chanPan[0] = 33;
     p.module.chanFlags[0] = c.surround ? 1 : 0;
     p.Start();
+    // Without channel panning at notes, the note keeps the record's panning; a surround channel
+    // starts centred.
+    if (c.noChannelPan && !c.surround) p.Channel(0).pan = 77;
     p.PlayRow({{InstrCmd(0), NoteCmd(48)}}, 1);
     EXPECT_EQ(p.Channel(0).pan, c.pan) << c.name;
     EXPECT_EQ((p.Channel(0).mixFlags & MIX_SURROUND) != 0, c.surroundOn) << c.name;

@@ -35,6 +35,8 @@ TEST_F(VoiceAllocTest, ResetSilencesEveryVoiceAndEmptiesRecords) {
   h.Channel(1).voice = 5;
   h.s.voiceOwner[5] = &h.Channel(1);
   h.s.BackgroundRecord(3)->voice = 7;
+  h.s.startPan[0] = 40;
+  h.s.startPan[1] = 200;
   ResetRecords(h.s);
   EXPECT_EQ(h.device.Calls(Op::SetVolume).size(), 64u);
   EXPECT_EQ(h.device.Calls(Op::SetFrequency).size(), 64u);
@@ -42,7 +44,7 @@ TEST_F(VoiceAllocTest, ResetSilencesEveryVoiceAndEmptiesRecords) {
   for (int c = 0; c < 2; ++c) {
     EXPECT_EQ(h.Channel(c).voice, -1);
     EXPECT_EQ(h.Channel(c).state, REC_CHANNEL);
-    EXPECT_EQ(h.Channel(c).pan, 128);
+    EXPECT_EQ(h.Channel(c).pan, c == 0 ? 40 : 200);  // the channel's starting panning
     EXPECT_EQ(h.Channel(c).channel, c);
     EXPECT_EQ(h.Channel(c).volume, 0);
   }

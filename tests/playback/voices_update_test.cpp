@@ -109,7 +109,7 @@ TEST_F(VoiceUpdateTest, PanningEnvelopeScalesTowardTheNearerSide) {
   };
   const Case cases[] = {
       {128, 256, true, 255}, {128, 0, true, 0},     {64, 256, true, 128},
-      {200, 0, true, 144},   {128, 128, true, 128}, {128, 256, false, 128},
+      {200, 0, true, 144},   {128, 128, true, 128}, {128, 256, false, 255},
   };
   for (const Case& c : cases) {
     PlayHarness p(1);
@@ -217,12 +217,13 @@ TEST_F(FadeRulesTest, EnvelopeAtItsLastPointFadesWithKeyHeld) {
   EXPECT_EQ(h.Channel(0).fade, 32768 - 3000);
 }
 
-TEST_F(FadeRulesTest, KeyOffWithoutEnvelopeDoesNotFade) {
+TEST_F(FadeRulesTest, KeyOffWithoutEnvelopeFades) {
   h.instruments[0].fadeout = 1000;
   h.Start();
   StartNote();
+  EXPECT_EQ(h.Channel(0).fade, 32768);  // the key held: no fade
   h.PlayRow({{{CMD_KEY_OFF}}});
-  EXPECT_EQ(h.Channel(0).fade, 32768);
+  EXPECT_EQ(h.Channel(0).fade, 32768 - 6 * 1000);
 }
 
 }  // namespace

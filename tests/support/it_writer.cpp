@@ -259,7 +259,7 @@ std::vector<uint8_t> ItWriter::bytes() const {
   Put16(out, createdWith_);
   Put16(out, compatibleWith_);
   Put16(out, flags_);
-  Put16(out, 0);
+  Put16(out, (macros_.empty() ? 0 : 0x08) | (history_ >= 0 ? 0x02 : 0));
   for (uint8_t v : {128, 48, static_cast<int>(speed_), static_cast<int>(tempo_), 128, 0})
     Put8(out, v);
   Put16(out, 0);
@@ -272,6 +272,19 @@ std::vector<uint8_t> ItWriter::bytes() const {
   size_t sampleOffsets = instrumentOffsets + 4 * instruments_.size();
   size_t patternOffsets = sampleOffsets + 4 * samples_.size();
   out.resize(patternOffsets + 4 * patterns_.size(), 0);
+  if (history_ >= 0) {
+    Put16(out, static_cast<uint32_t>(history_));
+    out.resize(out.size() + 8 * static_cast<size_t>(history_), 0x11);
+  }
+  if (!macros_.empty()) {
+    const size_t config = out.size();
+    out.resize(config + 32 * (9 + 16 + 128), 0);
+    for (const auto& [index, text] : macros_) {
+      const size_t slot = index < 16 ? 9 + index : 9 + 16 + (index - 0x80);
+      std::copy_n(text.begin(), std::min<size_t>(text.size(), 32),
+                  out.begin() + config + 32 * slot);
+    }
+  }
 
   const bool oldLayout = compatibleWith_ < 0x200;
   for (size_t i = 0; i < instruments_.size(); ++i) {
@@ -320,7 +333,9 @@ std::vector<uint8_t> ItWriter::bytes() const {
       Put8(out, 1);
       Put8(out, 0);
       PutText(out, ins.name, 26);
-      PutText(out, "", 6);
+      Put8(out, ins.filterCutoff);
+      Put8(out, ins.filterResonance);
+      PutText(out, "", 4);
       PutKeyboard(out, ins.keyboard);
       PutEnvelope(out, ins.volume);
       PutEnvelope(out, ins.panning);

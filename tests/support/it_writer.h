@@ -47,7 +47,8 @@ struct ItInstrumentSpec {
   uint16_t fadeout = 0;
   uint8_t globalVolume = 128;
   uint8_t defaultPan = 0x80;  // bit 7: do not use
-  ItEnvelopeSpec volume{}, panning{}, pitch{};
+  uint8_t filterCutoff = 0, filterResonance = 0;  // bit 7: set
+  ItEnvelopeSpec volume{}, panning{}, pitch{};    // pitch flags 0x80: the filter envelope
   // Old layout (compatible version below 0x200) only:
   uint8_t dupNoteCheck = 0;
   std::vector<std::pair<uint8_t, uint8_t>>
@@ -107,6 +108,17 @@ class ItWriter {
     instruments_.push_back(fields);
     return *this;
   }
+  // An embedded MIDI configuration (special flag 0x08) holding these SFx (0..15) and Zxx
+  // (0x80..0xFF) macro texts, the others empty; with history, an edit history of `entries`
+  // entries before it (special flag 0x02).
+  ItWriter& macro(int index, const std::string& text) {
+    macros_.emplace_back(index, text);
+    return *this;
+  }
+  ItWriter& editHistory(int entries) {
+    history_ = entries;
+    return *this;
+  }
 
   std::vector<uint8_t> bytes() const;
 
@@ -133,6 +145,8 @@ class ItWriter {
   std::vector<Pattern> patterns_;
   std::vector<ItSampleSpec> samples_;
   std::vector<ItInstrumentSpec> instruments_;
+  std::vector<std::pair<int, std::string>> macros_;
+  int history_ = -1;
 };
 
 // Encodes frames (signed 8- or 16-bit values) in the IT 2.14 scheme: blocks of 0x8000 (8-bit) or

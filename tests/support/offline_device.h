@@ -33,6 +33,9 @@ class OfflineDevice final : public cBasePCMDev {
     mixer.SetVoiceFrequency(voice, hz);
   }
   void SetVoicePan(uint8_t voice, uint8_t pan) override { mixer.SetVoicePan(voice, pan); }
+  void SetVoiceFilter(uint8_t voice, uint16_t cutoff, uint8_t resonance) override {
+    mixer.SetVoiceFilter(voice, cutoff, resonance);
+  }
   void StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
                   uint32_t loopStart, uint32_t loopEnd, uint16_t flags) override {
     mixer.StartVoice(voice, sample, startPos, length, loopStart, loopEnd, flags);

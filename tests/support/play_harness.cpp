@@ -61,6 +61,7 @@ void PlayHarness::Start() {
   s.seq.globalVolume = 128;
   s.seq.masterVolume = 128;
   s.seq.pendingRow = -1;
+  KeepStartPanning(s);
   ResetRecords(s);
   device.ClearLog();
 }

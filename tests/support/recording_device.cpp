@@ -69,6 +69,12 @@ void RecordingDevice::SetVoicePan(uint8_t voice, uint8_t pan) {
   calls.push_back({tick, Op::SetPan, voice, pan});
 }
 
+void RecordingDevice::SetVoiceFilter(uint8_t voice, uint16_t cutoff, uint8_t resonance) {
+  Call c{tick, Op::SetFilter, voice, cutoff};
+  c.flags = resonance;
+  calls.push_back(c);
+}
+
 void RecordingDevice::StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
                                  uint32_t loopStart, uint32_t loopEnd, uint16_t flags) {
   Call c{tick, Op::StartVoice, voice, startPos};
