@@ -1,0 +1,48 @@
+// The player's main window: frameless, shaped by the design's region, painted by one blit of the
+// shell's window buffer, and forwarding mouse, key, focus and window-manager events to the shell.
+#pragma once
+
+#include <QWidget>
+#include <span>
+
+#include "shell.h"
+
+namespace zelko_qt {
+
+class MainWindow : public QWidget {
+ public:
+  explicit MainWindow(Shell& shell);
+
+  void SetShape(std::span<const ShapeRect> shape);
+  void SetTopmost(bool topmost);
+  void SetToolWindow(bool tool);
+  void SetMinimizeAllowed(bool allowed);
+  // Moves and sizes the window; moves caused here are not reported as the user's.
+  void Place(int x, int y, int width, int height);
+  // Shows, minimises or hides the window; state changes made here are not reported as requests.
+  void Show(WindowShow show);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  // Window flags change only with the window hidden; it is shown again as it was.
+  void ChangeFlag(Qt::WindowType flag, bool on);
+
+  Shell& shell_;
+  QPoint placedAt_;
+  bool placing_ = false;
+  bool showing_ = false;
+};
+
+}  // namespace zelko_qt
