@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "design/design_window.h"  // MouseButton
 #include "shell_platform.h"
-
-enum class MouseButton { kLeft, kRight };
 
 // Modifier bits of OnKey.
 inline constexpr unsigned kKeyAlt = 0x1;
