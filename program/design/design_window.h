@@ -117,6 +117,10 @@ class DesignWindow {
   const DESBUTTON* Button(int i) const;       // null outside 1 to n - 1
   const DESOBJECT* Object(int object) const;  // null outside the table
   int PlayButton() const { return playButton_; }
+  // Whether the object's picture is held now, and how many pictures were read and converted since
+  // this window was made (a scheme switch within a design reads none of those it keeps).
+  bool HasPicture(int object) const;
+  int PicturesLoaded() const { return picturesLoaded_; }
 
   ButtonBox ButtonRect(int i) const;
   // True when the mouse position hits button i; for sliders also stores the slider value.
@@ -194,6 +198,8 @@ class DesignWindow {
   uint16_t& BufferPixel(int x, int yFromTop);
   void BuildWindowRegion();
   DesignResult LoadObjects(struct DWTLIB* archive, bool sameDesign);
+  DesignResult Failed(const char* message);
+  void DrawButton(int i, const PlayerState& state);
   void RefreshFrame(int i);
   void DrawObjectFrame(int object, int frame, int x, int y);
   void DrawGlyphs(int object, const char* text, int x, int y, int base);
@@ -208,7 +214,7 @@ class DesignWindow {
   std::vector<DESOBJECT> objects_;          // the object table
   std::vector<Picture> pictures_;           // one per object; empty for none
   std::vector<DESBUTTON> buttonsImage_;     // Buttons.dat
-  std::vector<DESBUTTON> scheme_table_;     // the active scheme: zero record .. trailer
+  std::vector<DESBUTTON> table_;            // the active scheme: zero record .. trailer
   int count_ = 0;
   int width_ = 0, height_ = 0;
   uint32_t options_ = 0;
@@ -219,6 +225,9 @@ class DesignWindow {
   int left_ = 0, top_ = 0;
   int upBar_ = 0;
   bool switching_ = false;
+  bool quiet_ = false;      // no paint requests (while a load composes the window)
+  unsigned generation_ = 0;  // counts loads and unloads: a command may switch the design
+  int picturesLoaded_ = 0;
   MouseEvents mouse_;
 };
 

@@ -1,32 +1,101 @@
+// The shell's entry points: the platform's events, forwarded to start-up, the commands, the
+// design's mouse handling and playback control.
 #include "shell.h"
 
-struct Shell::Impl {
-  explicit Impl(ShellPlatform& p) : platform(p) {}
-  ShellPlatform& platform;
-};
+#include "key_map.h"
+#include "shell_impl.h"
 
 Shell::Shell(ShellPlatform& platform) : impl_(std::make_unique<Impl>(platform)) {}
 Shell::~Shell() = default;
 
-std::optional<int> Shell::Start(const std::vector<std::string>&, const std::string&) { return 0; }
-int Shell::Finish() { return 0; }
-void Shell::OnMouseMove(int, int) {}
-void Shell::OnButtonDown(MouseButton, int, int, bool) {}
-void Shell::OnButtonUp(MouseButton, int, int) {}
-void Shell::OnKey(int, unsigned) {}
-void Shell::OnMenu(int) {}
-void Shell::OnTimer() {}
-void Shell::OnTray(int, TrayMouse) {}
-void Shell::OnReceived(char, const std::string&) {}
-void Shell::OnPosted(PostedMessage) {}
-void Shell::OnEndOfModule() {}
-void Shell::OnFocusChanged(bool, bool) {}
-void Shell::OnCloseRequest() {}
-void Shell::OnMinimizeRequest() {}
-void Shell::OnRestoreRequest() {}
-void Shell::OnSignalExit() {}
-void Shell::OnWindowMoved(int, int) {}
-bool Shell::Paint() { return false; }
-ShellWindowBuffer Shell::WindowBuffer() const { return {}; }
-bool Shell::Playing() const { return false; }
-void Shell::Execute(int, int) {}
+std::optional<int> Shell::Start(const std::vector<std::string>& args,
+                                const std::string& programPath) {
+  return impl_->Start(args, programPath);
+}
+
+int Shell::Finish() { return impl_->Finish(); }
+
+void Shell::OnMouseMove(int x, int y) {
+  if (impl_->running) impl_->design.OnMouseMove(x, y);
+}
+
+void Shell::OnButtonDown(MouseButton button, int x, int y, bool doubleClick) {
+  if (impl_->running) impl_->design.OnButtonDown(button, doubleClick, x, y);
+}
+
+void Shell::OnButtonUp(MouseButton button, int x, int y) {
+  if (impl_->running) impl_->design.OnButtonUp(button, x, y);
+}
+
+void Shell::OnKey(int character, unsigned modifiers) {
+  if (std::optional<int> command = CommandForKey(KeyCode(character, modifiers)))
+    impl_->Execute(*command, -1);
+}
+
+void Shell::OnMenu(int id) {
+  if (impl_->running) impl_->MenuCommand(id);
+}
+
+void Shell::OnTimer() { impl_->OnTimer(); }
+
+void Shell::OnTray(int iconId, TrayMouse mouse) {
+  if (std::optional<int> command = CommandForTray(iconId, mouse)) impl_->Execute(*command, -1);
+}
+
+void Shell::OnReceived(char kind, const std::string& path) {
+  if (!impl_->running) return;
+  if (kind == 'P')
+    impl_->ReceiveFile(path);
+  else if (kind == 'R')
+    impl_->Execute(PC_RESTORE, -1);
+  else
+    return;
+  impl_->RedrawAll();
+}
+
+void Shell::OnPosted(PostedMessage message) {
+  if (!impl_->running || impl_->playback == nullptr) return;
+  if (message == PostedMessage::kEndOfModule) {
+    impl_->EndOfModule();
+    return;
+  }
+  impl_->playback->ApplyDisplayRequests();
+  impl_->platform.Repaint(false);
+}
+
+void Shell::OnEndOfModule() { OnPosted(PostedMessage::kEndOfModule); }
+
+void Shell::OnFocusChanged(bool focused, bool foreground) {
+  impl_->focus = focused;
+  impl_->foreground = foreground;
+  if (!impl_->running) return;
+  if (!focused) impl_->design.ReleaseMouseStates();
+  impl_->design.UpdateButtons(true, BT_REDRAWFOCUS, 0);
+}
+
+void Shell::OnCloseRequest() { impl_->Execute(PC_EXIT, -1); }
+void Shell::OnMinimizeRequest() { impl_->Execute(PC_MINIMIZE, -1); }
+void Shell::OnRestoreRequest() { impl_->Execute(PC_RESTORE, -1); }
+void Shell::OnSignalExit() { impl_->Execute(PC_EXIT, -1); }
+
+void Shell::OnWindowMoved(int x, int y) {
+  if (!impl_->running) return;
+  if (impl_->design.SchemeOptions() & SO_UPBAR) return;  // the slide places it, not the user
+  impl_->design.SetWindowPosition(x, y);
+  impl_->settings().pos = {x, y};
+}
+
+bool Shell::Paint() { return impl_->running && impl_->design.PaintWindow(impl_->minimized); }
+
+ShellWindowBuffer Shell::WindowBuffer() const {
+  const DesignWindow& design = impl_->design;
+  std::span<const uint16_t> pixels = design.WindowBuffer();
+  if (pixels.empty()) return {};
+  return {pixels.data(), design.Width(), design.Height(), design.Width()};
+}
+
+bool Shell::Playing() const { return impl_->playback != nullptr && impl_->playback->Playing(); }
+
+void Shell::Execute(int command, int parameter) { impl_->Execute(command, parameter); }
+
+ShellHooks& Shell::Hooks() { return impl_->hooks; }

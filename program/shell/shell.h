@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,19 @@ struct ShellWindowBuffer {
   int width = 0;
   int height = 0;
   int stride = 0;
+};
+
+// Call points for what later parts of the program bring (the setup sheets, the About box, the
+// playlists). Unset ones do nothing; the playlist ones then know no playlist.
+struct ShellHooks {
+  std::function<void(int startPage)> openGeneralSetup;  // PC_SETUP, end of the first start
+  std::function<void(int startPage)> openDevicesSetup;  // command 71
+  std::function<void(int startPage)> openAbout;         // PC_ABOUT
+  std::function<void()> openPlaylistEditor;             // PC_EPLAYLIST (or bring it to the front)
+  std::function<std::optional<std::string>()> playlistFileDialog;  // PC_OPENPL
+  std::function<bool(const std::string& path)> loadPlaylist;       // a .qxp file
+  std::function<int()> playlistCount;
+  std::function<std::optional<std::string>(int index)> playlistEntry;
 };
 
 class Shell {
@@ -86,6 +100,8 @@ class Shell {
   bool Playing() const;
   // Runs one command as a design button, key or menu would (parameter -1: the focused button).
   void Execute(int command, int parameter = -1);
+  // The call points; set them before Start.
+  ShellHooks& Hooks();
 
   struct Impl;
 
