@@ -31,6 +31,7 @@ class DesignLayout {
   const std::string& error() const { return error_; }
 
   const SCHEMEEND& end() const { return end_; }
+  const std::vector<DESBUTTON>& buttons() const { return buttons_; }
   const DesignPicture& background() const { return pictures_[end_.background]; }
   // The first button issuing command (with type, when given); null when there is none.
   const DESBUTTON* ByCommand(int32_t command, uint32_t type = 0) const;
