@@ -14,7 +14,9 @@ std::string InstanceClassName(int number) {
 
 int InstanceNumberOf(std::string_view className) {
   // The prefix, then the digit at index 17: "ZelkoWindowClass(3)".
-  if (className.size() < 18 || className.substr(0, kClassPrefix.size()) != kClassPrefix) return -1;
+  if (className.size() != 19 || className.substr(0, kClassPrefix.size()) != kClassPrefix ||
+      className[16] != '(' || className[18] != ')')
+    return -1;
   char digit = className[17];
   return digit >= '0' && digit <= '9' ? digit - '0' : -1;
 }

@@ -32,7 +32,7 @@ constexpr std::array<CodeCommand, 17> kKeys = {{
     {kAltKey | 'p', PC_REPEATP},
 }};
 
-constexpr std::array<CodeCommand, 17> kMenuItems = {{
+constexpr std::array<CodeCommand, 18> kMenuItems = {{
     {MENU_ABOUT, PC_ABOUT},
     {MENU_LOAD_MODULE, PC_OPEN},
     {MENU_LOAD_PLAYLIST, PC_OPENPL},
@@ -50,6 +50,7 @@ constexpr std::array<CodeCommand, 17> kMenuItems = {{
     {MENU_PREVIOUS, PC_PREV},
     {MENU_NEXT, PC_NEXT},
     {MENU_PLAYLIST_EDITOR, PC_EPLAYLIST},
+    {MENU_EXIT, PC_EXIT},
 }};
 
 struct TrayCommand {

@@ -35,6 +35,12 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? path : absolute.lexically_normal().string();
 }
 
+// Read-only data: <prefix>/share/zelko beside <prefix>/bin, which is also where the build tree
+// keeps it.
+std::string DataDirectory(const std::string& programDirectory) {
+  return (fs::path(programDirectory).parent_path() / "share" / "zelko").string();
+}
+
 }  // namespace
 
 Shell::Impl::~Impl() {
@@ -127,7 +133,7 @@ bool Shell::Impl::InstallationCheck() {
   if ((error = MarkInstalledVersion(kVersionWord)) != SETTINGS_OK ||
       (error = store.Load(instance)) != SETTINGS_OK)
     return Fatal(SettingsErrorMessage(error)), false;
-  DesignResult found = FindDesigns(designs, DesignFolders(programDirectory + "/../share/zelko", ""));
+  DesignResult found = FindDesigns(designs, DesignFolders(DataDirectory(programDirectory), ""));
   if (found.fatal()) return Fatal(found.message), false;
   if (!designs.designs.empty()) SetText(settings().designPath, designs.designs[0].fileName);
   settings().usedScheme = 0;
@@ -138,7 +144,7 @@ bool Shell::Impl::InstallationCheck() {
 }
 
 bool Shell::Impl::LoadStartDesign() {
-  DesignResult found = FindDesigns(designs, DesignFolders(programDirectory + "/../share/zelko", ""));
+  DesignResult found = FindDesigns(designs, DesignFolders(DataDirectory(programDirectory), ""));
   if (found.fatal()) return Fatal(found.message), false;
   DesignChoice choice = ChooseStartDesign(designs, settings().designPath, settings().usedScheme);
   if (choice.lastMissing) {
