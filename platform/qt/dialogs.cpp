@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace zelko_qt {
 namespace {
@@ -60,13 +61,17 @@ void AddEntries(QMenu* menu, const std::vector<MenuEntry>& entries) {
 
 MessageAnswer ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) {
   const bool yesNo = request.buttons == MessageButtons::kYesNo;
-  QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
-                  QString::fromStdString(request.text),
-                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
-  box.setWindowModality(Qt::ApplicationModal);
+  // On the heap: the window may be destroyed while the box runs (an exit by signal), and takes
+  // its children with it.
+  QPointer<QMessageBox> box =
+      new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
+                      QString::fromStdString(request.text),
+                      yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+  box->setWindowModality(Qt::ApplicationModal);
   if (request.modality == MessageModality::kSystem)
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  const int answer = box.exec();
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const int answer = box->exec();
+  delete box.data();
   if (!yesNo) return MessageAnswer::kOk;
   return answer == QMessageBox::Yes ? MessageAnswer::kYes : MessageAnswer::kNo;
 }
@@ -78,35 +83,38 @@ QString NameFilter(const FileFilter& filter) {
 }
 
 std::optional<OpenFileResult> ShowOpenFileDialog(QWidget* parent, const OpenFileRequest& request) {
-  QFileDialog dialog(parent, QString::fromStdString(request.title),
-                     QString::fromStdString(request.initialDirectory));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, !DesktopDialogs());
+  QPointer<QFileDialog> dialog = new QFileDialog(parent, QString::fromStdString(request.title),
+                                                 QString::fromStdString(request.initialDirectory));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, !DesktopDialogs());
   QStringList filters;
   for (const FileFilter& f : request.filters) filters << NameFilter(f);
-  dialog.setNameFilters(filters);
+  dialog->setNameFilters(filters);
   if (request.filterIndex >= 0 && request.filterIndex < filters.size())
-    dialog.selectNameFilter(filters[request.filterIndex]);
-  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-  const int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    dialog->selectNameFilter(filters[request.filterIndex]);
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  if (dialog.isNull()) return std::nullopt;  // gone with the window
+  const QStringList chosen = dialog->selectedFiles();
+  const int index = static_cast<int>(filters.indexOf(dialog->selectedNameFilter()));
+  delete dialog.data();
+  if (!accepted || chosen.isEmpty()) return std::nullopt;
   OpenFileResult result;
   result.filterIndex = index < 0 ? request.filterIndex : index;
-  if (!chosen) {
-    result.path.clear();
-    return std::nullopt;
-  }
-  result.path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  result.path = QFile::encodeName(chosen.first()).toStdString();
   return result;
 }
 
 int ShowMenu(QWidget* parent, const MenuModel& model) {
-  QMenu menu(parent);
-  menu.setObjectName(QString::fromStdString(model.name));
-  AddEntries(&menu, model.entries);
-  QAction* chosen = menu.exec(QCursor::pos());
-  return chosen ? chosen->data().toInt() : 0;
+  QPointer<QMenu> menu = new QMenu(parent);
+  menu->setObjectName(QString::fromStdString(model.name));
+  AddEntries(menu, model.entries);
+  QAction* chosen = menu->exec(QCursor::pos());
+  if (menu.isNull()) return 0;
+  const int id = chosen ? chosen->data().toInt() : 0;
+  delete menu.data();
+  return id;
 }
 
 }  // namespace zelko_qt

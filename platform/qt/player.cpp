@@ -26,8 +26,12 @@ int RunPlayer(const std::vector<std::string>& args,
   platform.Attach(&shell);
   SignalExit signalExit([&shell](int) { shell.OnSignalExit(); });
   if (std::optional<int> code = shell.Start(args)) return *code;
-  if (started) started(shell, platform);
-  QApplication::exec();
+  // An exit asked for while start-up still ran (a signal during a start-up message) ended the
+  // loops that ran then; the main loop is not entered at all.
+  if (platform.QuitCode() < 0) {
+    if (started) started(shell, platform);
+    QApplication::exec();
+  }
   return shell.Finish();
 }
 

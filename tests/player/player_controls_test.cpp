@@ -67,56 +67,51 @@ class PlayerControls : public ::testing::Test {
   const DESBUTTON *play, *stop, *pause, *forward, *knob, *seconds, *order;
 };
 
-TEST_F(PlayerControls, PlayPauseNextOrderVolumeAndStopByTheirButtons) {
+TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   PlayerWorld world("controls");
-  const std::string song = LongModule();
+  const std::string song = LongSong(world);
   // The volume knob turned up and to the left: 135 degrees from straight down.
   const int r = knob->w;
   const WindowPoint knobPoint{knob->x - r * 7 / 10, knob->y - r * 7 / 10};
   const std::optional<int> volume = RoundSliderValue(*knob, knobPoint.x, knobPoint.y);
   ASSERT_TRUE(volume.has_value());
 
+  // A WAV file is written many times faster than the song plays: what must be seen over time
+  // is seen while paused.
   int code = RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
     QWidget* w = platform.Window();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Playing(); }, 5000)) << "plays its argument";
-    EXPECT_TRUE(RenderGrows(world.wav, 300));
-    const auto secondsAtStart = Pixels(shell, layout, *seconds);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return Pixels(shell, layout, *seconds) != secondsAtStart; }, 5000))
-        << "the seconds count";
+    ASSERT_TRUE(shell.Playing()) << "plays its argument";
+    EXPECT_TRUE(RenderGrows(world.wav, 20));
 
     Click(w, layout.PressPoint(*pause));
-    QTest::qWait(300);
-    EXPECT_FALSE(RenderGrows(world.wav, 400)) << "paused";
+    QTest::qWait(200);
+    EXPECT_FALSE(RenderGrows(world.wav, 300)) << "paused";
     const auto secondsPaused = Pixels(shell, layout, *seconds);
-    QTest::qWait(300);
-    EXPECT_EQ(Pixels(shell, layout, *seconds), secondsPaused);
-
-    const auto orderBefore = Pixels(shell, layout, *order);
-    Hold(w, layout.PressPoint(*forward), 50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pixels(shell, layout, *order) != orderBefore; }, 2000))
-        << "the next order is shown";
-
-    Click(w, layout.PressPoint(*pause));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 100); }, 2000))
-        << "playing again";
+    QTest::qWait(200);
+    EXPECT_EQ(Pixels(shell, layout, *seconds), secondsPaused) << "the time stands still";
 
     const auto knobBefore = Pixels(shell, layout, *knob);
     Click(w, knobPoint);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pixels(shell, layout, *knob) != knobBefore; }, 2000))
         << "the knob turns";
 
+    Click(w, layout.PressPoint(*pause));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 20); }, 2000))
+        << "playing again";
+
     Click(w, layout.PressPoint(*stop));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shell.Playing(); }, 3000));
     EXPECT_FALSE(RenderGrows(world.wav, 300)) << "stopped";
     const auto secondsStopped = Pixels(shell, layout, *seconds);
+    EXPECT_NE(secondsStopped, secondsPaused) << "no time while stopped";
 
     Click(w, layout.PressPoint(*play));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Playing(); }, 3000));
-    EXPECT_TRUE(RenderGrows(world.wav, 300));
+    EXPECT_TRUE(RenderGrows(world.wav, 20));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return Pixels(shell, layout, *seconds) != secondsStopped; }, 3000));
+        QTest::qWaitFor([&] { return Pixels(shell, layout, *seconds) != secondsStopped; }, 2000))
+        << "the time is shown again";
     QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);  // exit while playing
   });
   EXPECT_EQ(code, 0);
@@ -128,9 +123,32 @@ TEST_F(PlayerControls, PlayPauseNextOrderVolumeAndStopByTheirButtons) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), song);
 }
 
+// On a device that plays in real time the time display counts seconds, and the next-order
+// button moves on long before the order's 7.68 seconds are over.
+TEST_F(PlayerControls, TheTimeCountsAndTheNextOrderButtonJumps) {
+  PlayerWorld world("order");
+  setenv("QX_AUDIO", "null", 1);
+  const std::string song = LongSong(world);
+  int code = RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
+    QWidget* w = platform.Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(shell.Playing());
+    QTest::qWait(300);
+    const auto secondsEarly = Pixels(shell, layout, *seconds);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Pixels(shell, layout, *seconds) != secondsEarly; }, 2500))
+        << "the seconds count";
+    const auto orderFirst = Pixels(shell, layout, *order);
+    Hold(w, layout.PressPoint(*forward), 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pixels(shell, layout, *order) != orderFirst; }, 1500))
+        << "the next order is shown";
+  });
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(PlayerControls, KeysPlayStopAndEnd) {
   PlayerWorld world("keys");
-  const std::string song = LongModule();
+  const std::string song = LongSong(world);
   int code = RunPlayerScript({}, [&](Shell& shell, QtPlatform& platform) {
     QWidget* w = platform.Window();
     ASSERT_NE(w, nullptr);

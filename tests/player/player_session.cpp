@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "busy_song.h"
 #include "design/design_records.h"
 #include "qt/player.h"
 #include "support/corpus.h"
-#include "support/mod_writer.h"
 
 PlayerWorld::PlayerWorld(const std::string& name) {
   root = TempPath("player-" + name + "-" + std::to_string(getpid()));
@@ -20,6 +20,11 @@ PlayerWorld::PlayerWorld(const std::string& name) {
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("QX_AUDIO", ("wav:" + wav).c_str(), 1);
+}
+
+PlayerWorld::~PlayerWorld() {
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
 }
 
 int RunPlayerScript(const std::vector<std::string>& args,
@@ -46,23 +51,9 @@ int RunZelko(const QStringList& args, int timeoutMs) {
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-std::string LongModule() {
-  ModWriter mod;
-  mod.title("long test song").sample(1, ModSampleSpec().Length(64).Loop(0, 64).Volume(40));
-  mod.orders({0, 1});
-  for (int p = 0; p < 2; ++p) {
-    mod.pattern(p);
-    for (int r = 0; r < 64; ++r) {
-      std::vector<ModCell> cells;
-      for (int c = 0; c < 4; ++c) cells.push_back(Note(36 + 7 * c + (r % 4), 1));
-      if (r == 0) {
-        cells[0] = cells[0] + Fx(0xF, 31);    // 31 ticks a row
-        cells[1] = cells[1] + Fx(0xF, 0x20);  // at 32 BPM: 2.4 seconds a row
-      }
-      mod.row(r, cells);
-    }
-  }
-  return mod.save(TempPath("long_song_" + std::to_string(getpid()) + ".mod"));
+std::string LongSong(const PlayerWorld& world) {
+  const std::string path = world.root + "/long song.it";
+  return SaveBusySong(path, 200) ? path : std::string();
 }
 
 std::vector<uint16_t> BufferPixels(const Shell& shell, int x, int y, int width, int height) {

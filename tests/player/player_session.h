@@ -18,6 +18,7 @@ struct PlayerWorld {
   // Creates the folders and points the environment of this process (and of programs it starts)
   // at them.
   explicit PlayerWorld(const std::string& name);
+  ~PlayerWorld();  // removes the folders and what was rendered
 };
 
 // Runs the player with args; script runs once the window is up, inside the event loop. When the
@@ -30,8 +31,9 @@ int RunPlayerScript(const std::vector<std::string>& args,
 // ends or timeoutMs pass. Returns its exit code, -1 when it did not end.
 int RunZelko(const QStringList& args, int timeoutMs = 15000);
 
-// A long module: 4 voices sounding on every row, two orders of about 2.5 minutes each.
-std::string LongModule();
+// A long song of 64 sounding voices (25 minutes): the rendered file grows for some seconds at the
+// speed a WAV file is written.
+std::string LongSong(const PlayerWorld& world);
 
 // Pixels of a window rectangle from the shell's window buffer, top row first.
 std::vector<uint16_t> BufferPixels(const Shell& shell, int x, int y, int width, int height);

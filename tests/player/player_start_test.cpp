@@ -101,7 +101,7 @@ TEST(PlayerStart, FirstStartWritesEveryDefaultAndTheVersionAndSigtermSaves) {
 
 TEST(PlayerStart, SigtermWhilePlayingStoresPlayingAndExitsZero) {
   PlayerWorld world("sigterm");
-  const std::string song = LongModule();
+  const std::string song = LongSong(world);
   {
     RunningZelko zelko({QString::fromStdString(song)});
     ASSERT_TRUE(zelko.WaitUntilUp());
@@ -113,7 +113,7 @@ TEST(PlayerStart, SigtermWhilePlayingStoresPlayingAndExitsZero) {
 
 TEST(PlayerStart, ASecondStartHandsItsFileToTheFirstOrWakesIt) {
   PlayerWorld world("second");
-  const std::string song = LongModule();
+  const std::string song = LongSong(world);
   int code = RunPlayerScript({}, [&](Shell& shell, QtPlatform& platform) {
     ASSERT_FALSE(shell.Playing());
     EXPECT_EQ(RunZelko({QString::fromStdString(song)}), 0) << "hands over and ends";

@@ -7,11 +7,14 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
 
 #include "design_layout.h"
 #include "player_session.h"
@@ -46,13 +49,30 @@ TEST(XvfbHelper, Screenshot) {
   setenv("QX_AUDIO", "null", 1);
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
+  // A desktop with a pattern, so that what shows through the window's holes can be told apart.
+  QPixmap tile(16, 16);
+  tile.fill(QColor(0x6a, 0x8c, 0xaa));
+  {
+    QPainter p(&tile);
+    p.fillRect(0, 0, 8, 8, QColor(0x8c, 0xaa, 0xc4));
+    p.fillRect(8, 8, 8, 8, QColor(0x8c, 0xaa, 0xc4));
+  }
+  QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+  QPalette palette;
+  palette.setBrush(QPalette::Window, QBrush(tile));
+  backdrop.setPalette(palette);
+  backdrop.setAutoFillBackground(true);
+  backdrop.setGeometry(screen->geometry());
+  backdrop.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+  QTest::qWait(200);
   const QImage desktop = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 
   QProcess zelko;
   zelko.setProcessChannelMode(QProcess::ForwardedChannels);
-  zelko.start(ZELKO_PATH, {});
-  ASSERT_TRUE(QTest::qWaitFor(
-      [] { return zelko_qt::ProbeInstance(0) == zelko_qt::Peer::kRunning; }, 15000));
+  zelko.start(ZELKO_PATH, {QX_DEMO_MODULE});  // playing: the display shows the name and time
+  ASSERT_TRUE(QTest::qWaitFor([] { return zelko_qt::ProbeInstance(0) == zelko_qt::Peer::kRunning; },
+                              15000));
   QTest::qWait(1500);  // mapped and painted
   const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
   ::kill(static_cast<pid_t>(zelko.processId()), SIGTERM);
@@ -77,8 +97,8 @@ TEST(XvfbHelper, Screenshot) {
       const uint16_t px = layout.background().FromTop(x, y);
       const QRgb onScreen = shot.pixel(wx + x, wy + y) & 0xFFFFFF;
       if (px == kHolePixel || px == kSeeThroughPixel) {
-        ASSERT_EQ(onScreen, desktop.pixel(wx + x, wy + y) & 0xFFFFFF) << "desktop at " << x << ","
-                                                                       << y;
+        ASSERT_EQ(onScreen, desktop.pixel(wx + x, wy + y) & 0xFFFFFF)
+            << "desktop at " << x << "," << y;
         ++seeThrough;
       } else if (!InsideDrawnButton(layout, buttons, x, y)) {
         ASSERT_EQ(onScreen, Rgb555(px) & 0xFFFFFF) << "design at " << x << "," << y;
@@ -90,8 +110,8 @@ TEST(XvfbHelper, Screenshot) {
 
   QByteArray out = qgetenv("ZELKO_SCREENSHOT_OUT");
   const int margin = 12;
-  const QImage crop = shot.copy(wx - margin, wy - margin, end.width + 2 * margin,
-                                end.height + 2 * margin);
+  const QImage crop =
+      shot.copy(wx - margin, wy - margin, end.width + 2 * margin, end.height + 2 * margin);
   EXPECT_TRUE(crop.save(QString::fromLocal8Bit(out), "PNG")) << out.constData();
 }
 
