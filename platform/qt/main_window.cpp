@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QWindow>
+#include <algorithm>
 
 #include "qt/key_code.h"
 
@@ -92,6 +93,34 @@ void MainWindow::Show(WindowShow show) {
       break;
   }
   showing_ = false;
+}
+
+void MainWindow::RefreshChanged(bool immediately) {
+  if (!shell_.Paint()) return;
+  const ShellWindowBuffer b = shell_.WindowBuffer();
+  if (b.pixels == nullptr || b.width <= 0 || b.height <= 0) return;
+  QRect changed;
+  if (b.width != shownWidth_ || b.height != shownHeight_) {
+    shownWidth_ = b.width;
+    shownHeight_ = b.height;
+    shown_.assign(static_cast<size_t>(b.width) * b.height, 0);
+    changed = rect();
+  }
+  for (int row = 0; row < b.height; ++row) {
+    const uint16_t* now = b.pixels + static_cast<size_t>(row) * b.stride;
+    uint16_t* was = shown_.data() + static_cast<size_t>(row) * b.width;
+    if (std::equal(now, now + b.width, was)) continue;
+    int left = 0, right = b.width - 1;
+    while (now[left] == was[left]) ++left;
+    while (now[right] == was[right]) --right;
+    std::copy(now + left, now + right + 1, was + left);
+    changed |= QRect(left, b.height - 1 - row, right - left + 1, 1);  // rows run bottom-up
+  }
+  if (changed.isEmpty()) return;
+  if (immediately)
+    repaint(changed);
+  else
+    update(changed);
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {

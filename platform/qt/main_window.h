@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <span>
+#include <vector>
 
 #include "shell.h"
 
@@ -19,6 +20,10 @@ class MainWindow : public QWidget {
   void SetMinimizeAllowed(bool allowed);
   // Moves and sizes the window; moves caused here are not reported as the user's.
   void Place(int x, int y, int width, int height);
+  // Has the shell draw what changed into the window buffer and asks for the part of the window
+  // whose pixels differ from what was last asked for to be painted: at once, or at the next event.
+  // Polls that change nothing thus cost no painting at all.
+  void RefreshChanged(bool immediately);
   // Shows, minimises or hides the window; state changes made here are not reported as requests.
   void Show(WindowShow show);
 
@@ -43,6 +48,8 @@ class MainWindow : public QWidget {
   QPoint placedAt_;
   bool placing_ = false;
   bool showing_ = false;
+  std::vector<uint16_t> shown_;  // the buffer as of the last paint request, rows bottom-up
+  int shownWidth_ = 0, shownHeight_ = 0;
 };
 
 }  // namespace zelko_qt

@@ -80,19 +80,12 @@ void QtPlatform::SetWindowShape(std::span<const ShapeRect> shape) {
 }
 
 void QtPlatform::Repaint(bool immediately) {
-  if (!window_) return;
-  if (immediately)
-    window_->repaint();
-  else
-    window_->update();
+  if (window_) window_->RefreshChanged(immediately);
 }
 
-void QtPlatform::RepaintRect(int x, int y, int width, int height, bool immediately) {
-  if (!window_) return;
-  if (immediately)
-    window_->repaint(x, y, width, height);
-  else
-    window_->update(x, y, width, height);
+void QtPlatform::RepaintRect(int, int, int, int, bool immediately) {
+  // The rectangle is where the shell drew; what changed there is found by comparing pixels.
+  if (window_) window_->RefreshChanged(immediately);
 }
 
 void QtPlatform::ShowWindow(WindowShow show) {
