@@ -1,8 +1,10 @@
 // Keys: creating, opening, closing, deleting and listing them.
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registry/store.h"
@@ -23,9 +25,15 @@ const std::array<RootEntry, 3> kRoots = {{{&classesRoot, "HKEY_CLASSES_ROOT", "H
                                           {&currentUser, "HKEY_CURRENT_USER", "HKCU"},
                                           {&localMachine, "HKEY_LOCAL_MACHINE", "HKLM"}}};
 
-constexpr size_t kMaxKeyDepth = 512;
+constexpr size_t kMaxKeyDepth = 512;  // keys below a root, at most
 
-// Splits "a\b\c" into its parts; false for an empty part, a part too long or a zero byte.
+// How deep below its root a key lies.
+size_t Depth(HKEY key) {
+  if (!key || key->path.empty()) return 0;
+  return 1 + static_cast<size_t>(std::count(key->path.begin(), key->path.end(), '\\'));
+}
+
+// Splits "a\b\c" into its parts; false for an empty part, a part too long or a control byte.
 bool SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
   parts->clear();
   if (path.empty()) return true;
@@ -33,25 +41,12 @@ bool SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
   while (true) {
     size_t end = path.find('\\', start);
     std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
-    if (part.empty() || part.size() > kMaxKeyNameLength ||
-        part.find('\0') != std::string_view::npos) {
-      return false;
-    }
+    if (part.empty() || part.size() > kMaxKeyNameLength || HasControlByte(part)) return false;
     parts->push_back(part);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return parts->size() <= kMaxKeyDepth;
-}
-
-// The row of a part below parent; 0 when there is none, -1 on a database failure.
-int64_t FindChild(sqlite3* db, int64_t parent, std::string_view name) {
-  Statement find(db, "SELECT id FROM keys WHERE parent = ? AND name = ?");
-  int code = find.bind(1, parent).bind(2, name).step();
-  if (code == SQLITE_ROW) return find.columnInt(0);
-  if (code == SQLITE_DONE) return 0;
-  store::Fail(db, code, "finding a key");
-  return -1;
 }
 
 std::string JoinPath(const std::string& parent, std::string_view subKey) {
@@ -60,8 +55,47 @@ std::string JoinPath(const std::string& parent, std::string_view subKey) {
   return parent + "\\" + std::string(subKey);
 }
 
-HKEY NewHandle(HKEY parent, int64_t id, std::string_view subKey) {
-  return new KeyHandle{parent->rootId, id, store::Generation(), JoinPath(parent->path, subKey)};
+// The row of a part below parent, with the name as stored; 0 when there is none, -1 on a database
+// failure.
+int64_t FindChild(sqlite3* db, int64_t parent, std::string_view name, std::string* stored) {
+  Statement find(db, "SELECT id, name FROM keys WHERE parent = ? AND name = ?");
+  int code = find.bind(1, parent).bind(2, name).step();
+  if (code == SQLITE_ROW) {
+    *stored = find.columnText(1);
+    return find.columnInt(0);
+  }
+  if (code == SQLITE_DONE) return 0;
+  store::Fail(db, code, "finding a key");
+  return -1;
+}
+
+// Walks the parts down from parent; the row of the last, 0 when one is missing, -1 on a failure.
+// path receives the stored names joined.
+int64_t FindPath(sqlite3* db, HKEY parent, const std::vector<std::string_view>& parts,
+                 std::string* path) {
+  int64_t id = parent->id;
+  *path = parent->path;
+  std::string stored;
+  for (std::string_view part : parts) {
+    id = FindChild(db, id, part, &stored);
+    if (id <= 0) return id;
+    *path = JoinPath(*path, stored);
+  }
+  return id;
+}
+
+// An existing key's row below parent: kOk, kNotFound when a part is missing, or the failure.
+Result FindKey(HKEY parent, std::string_view subKey, sqlite3** db, int64_t* id, std::string* path) {
+  std::vector<std::string_view> parts;
+  if (!SplitPath(subKey, &parts)) return kInvalidParameter;
+  if (Result check = store::CheckKey(parent, db); check != kOk) return check;
+  *id = FindPath(*db, parent, parts, path);
+  if (*id < 0) return kStoreFailed;
+  return *id == 0 ? kNotFound : kOk;
+}
+
+HKEY NewHandle(HKEY parent, int64_t id, std::string path) {
+  return new KeyHandle{parent->rootId, id, store::Generation(), std::move(path)};
 }
 
 }  // namespace
@@ -76,27 +110,33 @@ Result CreateKey(HKEY parent, std::string_view subKey, HKEY* result, bool* creat
   if (created) *created = false;
   std::lock_guard lock(store::Lock());
   std::vector<std::string_view> parts;
-  if (!SplitPath(subKey, &parts)) return kInvalidParameter;
+  if (!SplitPath(subKey, &parts) || Depth(parent) + parts.size() > kMaxKeyDepth) {
+    return kInvalidParameter;
+  }
   Transaction transaction;
   if (transaction.status() != kOk) return transaction.status();
   sqlite3* db = nullptr;
   if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
   int64_t id = parent->id;
+  std::string path = parent->path;
+  std::string stored;
   bool made = false;
   for (std::string_view part : parts) {
-    int64_t child = FindChild(db, id, part);
+    int64_t child = made ? 0 : FindChild(db, id, part, &stored);
     if (child < 0) return kStoreFailed;
     if (child == 0) {
       Statement insert(db, "INSERT INTO keys(parent, name) VALUES(?, ?)");
       int code = insert.bind(1, id).bind(2, part).step();
       if (code != SQLITE_DONE) return store::Fail(db, code, "creating a key");
       child = sqlite3_last_insert_rowid(db);
+      stored = part;
       made = true;
     }
     id = child;
+    path = JoinPath(path, stored);
   }
   if (Result commit = transaction.Commit(); commit != kOk) return commit;
-  *result = NewHandle(parent, id, subKey);
+  *result = NewHandle(parent, id, std::move(path));
   if (created) *created = made;
   return kOk;
 }
@@ -105,17 +145,11 @@ Result OpenKey(HKEY parent, std::string_view subKey, HKEY* result) {
   if (!result) return kInvalidParameter;
   *result = nullptr;
   std::lock_guard lock(store::Lock());
-  std::vector<std::string_view> parts;
-  if (!SplitPath(subKey, &parts)) return kInvalidParameter;
   sqlite3* db = nullptr;
-  if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
-  int64_t id = parent->id;
-  for (std::string_view part : parts) {
-    id = FindChild(db, id, part);
-    if (id < 0) return kStoreFailed;
-    if (id == 0) return kNotFound;
-  }
-  *result = NewHandle(parent, id, subKey);
+  int64_t id = 0;
+  std::string path;
+  if (Result found = FindKey(parent, subKey, &db, &id, &path); found != kOk) return found;
+  *result = NewHandle(parent, id, std::move(path));
   return kOk;
 }
 
@@ -126,17 +160,12 @@ Result CloseKey(HKEY key) {
 }
 
 Result DeleteTree(HKEY parent, std::string_view subKey) {
+  if (subKey.empty()) return kInvalidParameter;
   std::lock_guard lock(store::Lock());
-  std::vector<std::string_view> parts;
-  if (!SplitPath(subKey, &parts) || parts.empty()) return kInvalidParameter;
   sqlite3* db = nullptr;
-  if (Result check = store::CheckKey(parent, &db); check != kOk) return check;
-  int64_t id = parent->id;
-  for (std::string_view part : parts) {
-    id = FindChild(db, id, part);
-    if (id < 0) return kStoreFailed;
-    if (id == 0) return kNotFound;
-  }
+  int64_t id = 0;
+  std::string path;
+  if (Result found = FindKey(parent, subKey, &db, &id, &path); found != kOk) return found;
   // One statement: the key and everything below it; their values go by the cascade.
   Statement erase(db,
                   "WITH RECURSIVE tree(id) AS (SELECT ? UNION ALL "

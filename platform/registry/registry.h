@@ -6,7 +6,8 @@
 // $XDG_CONFIG_HOME/zelko, else ~/.config/zelko (created on first use). The three roots
 // HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT are separate trees in that one file.
 // Key and value names are compared without regard to (ASCII) case and keep the case they were
-// created with. A value name that is empty (or null) names the key's unnamed default value.
+// created with; they hold no control bytes. An empty value name names the key's unnamed default
+// value.
 //
 // Every operation is one transaction of its own unless it runs inside a Transaction, which makes
 // a group of operations one. The database opens on the first operation; a file that SQLite reports
@@ -91,6 +92,7 @@ struct Value {
   std::string name;  // empty: the default value
   uint32_t type = REG_NONE;
   std::vector<uint8_t> data;
+  bool operator==(const Value&) const = default;
 };
 Result EnumKeys(HKEY key, std::vector<std::string>* names);
 Result EnumValues(HKEY key, std::vector<Value>* values);

@@ -87,6 +87,18 @@ Result MapCode(int code) {
   }
 }
 
+// Runs a step of opening. Switching a new file to WAL and the first reads while another process
+// does so can report "locked" without waiting, so those are tried again up to the busy time.
+int ExecRetrying(sqlite3* db, const char* sql, int (*row)(void*, int, char**, char**) = nullptr,
+                 void* context = nullptr) {
+  constexpr int kPauseMs = 5;
+  for (int waited = 0;; waited += kPauseMs) {
+    int code = sqlite3_exec(db, sql, row, context, nullptr);
+    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) return code;
+    usleep(kPauseMs * 1000);
+  }
+}
+
 // Opens and prepares the database; on damage sets *damaged and leaves nothing open.
 int OpenDatabase(const std::string& path, sqlite3** out, bool* damaged, std::string* message) {
   *damaged = false;
@@ -106,17 +118,17 @@ int OpenDatabase(const std::string& path, sqlite3** out, bool* damaged, std::str
   // durable; the foreign keys cascade deleting a key to its subkeys and values.
   for (const char* pragma :
        {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
-    code = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+    code = ExecRetrying(db, pragma);
     if (code != SQLITE_OK) return failed(code);
   }
   std::string check;
-  code = sqlite3_exec(
+  code = ExecRetrying(
       db, "PRAGMA quick_check",
       [](void* text, int, char** columns, char**) {
         if (columns[0]) *static_cast<std::string*>(text) += columns[0];
         return 0;
       },
-      &check, nullptr);
+      &check);
   if (code != SQLITE_OK) return failed(code);
   if (check != "ok") {
     *message = check;
@@ -124,7 +136,7 @@ int OpenDatabase(const std::string& path, sqlite3** out, bool* damaged, std::str
     sqlite3_close(db);
     return SQLITE_CORRUPT;
   }
-  code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  code = ExecRetrying(db, kSchema);
   if (code != SQLITE_OK) return failed(code);
   *out = db;
   return SQLITE_OK;

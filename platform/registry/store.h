@@ -61,6 +61,14 @@ class Statement {
   int prepareCode_;
 };
 
+// Names hold no control bytes (0x00..0x1F), so that every name fits on a line of the text format.
+inline bool HasControlByte(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  }
+  return false;
+}
+
 // Runs SQL without results; the SQLite code.
 int Exec(sqlite3* db, const char* sql);
 

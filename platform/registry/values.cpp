@@ -10,7 +10,7 @@ namespace registry {
 namespace {
 
 bool ValidValueName(std::string_view name) {
-  return name.size() <= kMaxValueNameLength && name.find('\0') == std::string_view::npos;
+  return name.size() <= kMaxValueNameLength && !HasControlByte(name);
 }
 
 }  // namespace

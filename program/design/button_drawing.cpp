@@ -93,13 +93,26 @@ void DesignWindow::UpdateButtons(bool paintNow, uint32_t classMask, uint32_t typ
     if ((b.type & classMask & BT_DRAWMASK) == 0 || (type != 0 && b.type != type)) continue;
     int on = -1;
     switch (b.type) {
-      case BT_FOCUS: on = !s.foreground; break;
-      case BT_STEREO: on = s.stereo; break;
-      case BT_INTERPOL: on = s.interpolation; break;
-      case BT_SURROUND: on = 0; break;
-      case BT_MINUS: on = s.playing && s.remainingTime; break;
-      case BT_FRAMEPLAY: on = s.playing; break;
-      default: break;
+      case BT_FOCUS:
+        on = !s.foreground;
+        break;
+      case BT_STEREO:
+        on = s.stereo;
+        break;
+      case BT_INTERPOL:
+        on = s.interpolation;
+        break;
+      case BT_SURROUND:
+        on = 0;
+        break;
+      case BT_MINUS:
+        on = s.playing && s.remainingTime;
+        break;
+      case BT_FRAMEPLAY:
+        on = s.playing;
+        break;
+      default:
+        break;
     }
     if (on < 0) {
       b.redraw = 1;
@@ -159,8 +172,8 @@ void DesignWindow::DrawButton(int i, const PlayerState& s) {
       DrawObjectFrame(b.object, b.frame, b.x, b.y);
       break;
     case BT_NAMEPLACE:
-      DrawGlyphs(b.object, s.playerExists ? NameField(s.fileName).c_str() : "            ", b.x, b.y,
-                 0);
+      DrawGlyphs(b.object, s.playerExists ? NameField(s.fileName).c_str() : "            ", b.x,
+                 b.y, 0);
       break;
     case BT_MAXPATPLACE:
       DrawGlyphs(b.object, Number(s.orderCount, 3, s.playerExists).c_str(), b.x, b.y, 16);
@@ -211,10 +224,9 @@ void DesignWindow::DrawObjectFrame(int object, int frame, int x, int y) {
   int64_t j1 = std::min<int64_t>({o->frameHeight, p->height - top, height_ - int64_t{y}});
   bool mask = (o->options & OO_USEMASK) != 0;
   for (int64_t j = j0; j < j1; ++j) {
-    auto py = static_cast<size_t>(p->height - 1 - (top + j));
     auto wy = static_cast<int>(y + j);
     for (int64_t i = i0; i < i1; ++i) {
-      uint16_t pixel = p->pixels[py * static_cast<size_t>(p->width) + static_cast<size_t>(left + i)];
+      uint16_t pixel = p->At(left + i, top + j);
       auto wx = static_cast<int>(x + i);
       if (mask && IsKeyColour(pixel)) pixel = BackgroundPixel(wx, wy);
       BufferPixel(wx, wy) = pixel;
@@ -245,11 +257,11 @@ void DesignWindow::DrawKnob(int object, int cx, int cy, uint32_t value, int r) {
   bool mask = (o->options & OO_USEMASK) != 0;
   for (int i = 0; i < fh; ++i)
     for (int j = 0; j < fw; ++j) {
-      uint16_t pixel = p->pixels[static_cast<size_t>(p->height - 1 - i) * static_cast<size_t>(p->width) +
-                                 static_cast<size_t>(j)];
+      uint16_t pixel = p->At(j, i);
       if (mask && IsKeyColour(pixel)) continue;
       double X = j + offset, Y = i + offset;
-      double wx = std::trunc(cosine * X - sine * Y + cx), wy = std::trunc(sine * X + cosine * Y + cy);
+      double wx = std::trunc(cosine * X - sine * Y + cx),
+             wy = std::trunc(sine * X + cosine * Y + cy);
       if (!(wx >= 0 && wx < width_ && wy >= 0 && wy < height_)) continue;
       BufferPixel(static_cast<int>(wx), static_cast<int>(wy)) = pixel;
     }

@@ -2,12 +2,11 @@
 // events that become player commands.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "design/design_window.h"
 
 namespace {
-
-constexpr double kPi = 3.1415927;
 
 int Saturate(int64_t v) {
   return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
@@ -46,7 +45,7 @@ bool DesignWindow::HitButton(int i) {
     if (dx == 0)
       t = dy > 0 ? 360 : 180;
     else
-      t = std::atan(static_cast<double>(dy) / static_cast<double>(dx)) * 180 / kPi +
+      t = std::atan(static_cast<double>(dy) / static_cast<double>(dx)) * 180 / std::numbers::pi +
           (dx < 0 ? 90 : 270);
     auto angle = static_cast<uint16_t>(static_cast<int>(t));
     if (angle <= 30 || angle >= 330) return false;
@@ -85,8 +84,7 @@ int DesignWindow::MaskTest(int i, int x, int y) const {
   int64_t column = (o->options & OO_XFRAMES) ? step + dx : dx;
   int64_t row = (o->options & OO_XFRAMES) ? dy : step + dy;
   if (column < 0 || row < 0 || column >= p->width || row >= p->height) return kMaskHole;
-  uint16_t pixel = p->pixels[static_cast<size_t>(p->height - 1 - row) * static_cast<size_t>(p->width) +
-                             static_cast<size_t>(column)];
+  uint16_t pixel = p->At(column, row);
   if (pixel == kHolePixel) return kMaskHole;
   return pixel == kSeeThroughPixel ? kMaskSeeThrough : kMaskSolid;
 }

@@ -20,8 +20,9 @@ bool IsControl(char c) {
 bool HasDesignExtension(const fs::path& path) {
   std::string ext = path.extension().string();
   if (ext.size() != 4) return false;
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
   return ext == ".des";
 }
 
@@ -32,7 +33,8 @@ std::vector<fs::path> DesignFilesIn(const std::string& folder) {
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) && HasDesignExtension(it->path())) files.push_back(it->path());
+    if (it->is_regular_file(typeError) && HasDesignExtension(it->path()))
+      files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   return files;

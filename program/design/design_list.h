@@ -62,7 +62,7 @@ inline constexpr const char* kQuickDesignSelect = "Quick design select";
 inline constexpr int kQuickDesignSelectPosition = 5;  // position in the program menu
 inline constexpr int kDesignMenuFirstId = 2000;       // 2000 + 32 x design + scheme
 inline constexpr int kDesignMenuLastId = 2999;
-inline constexpr int kAlwaysOnTopMenuId = 210;        // removed for SO_GOONTOP designs
+inline constexpr int kAlwaysOnTopMenuId = 210;  // removed for SO_GOONTOP designs
 
 // An item (id >= 2000, no schemes) or, for a design with several schemes, a popup (id -1) with
 // one item per scheme.

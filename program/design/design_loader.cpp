@@ -37,6 +37,10 @@ bool FindScheme(const std::vector<DESBUTTON>& records, int scheme, size_t& start
   return true;
 }
 
+uint32_t GetU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 class ArchiveCloser {
  public:
   explicit ArchiveCloser(DWTLIB* lib) : lib_(lib) {}
@@ -76,7 +80,8 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
       o.name[sizeof(o.name) - 1] = 0;  // the file's own terminator may be missing
       o.pixels = 0;
     }
-    pictures_.assign(objects_.size(), Picture{});
+    pictures_.clear();
+    pictures_.resize(objects_.size());
     design_ = designIndex;
     path_ = path;
   }
@@ -153,7 +158,8 @@ DesignResult DesignWindow::LoadObjects(DWTLIB* archive, bool sameDesign) {
   std::vector<bool> used(objects_.size(), false);
   for (int i = 1; i < count_; ++i) {
     int32_t object = table_[static_cast<size_t>(i)].object;
-    if (object >= 0 && static_cast<size_t>(object) < used.size()) used[static_cast<size_t>(object)] = true;
+    if (object >= 0 && static_cast<size_t>(object) < used.size())
+      used[static_cast<size_t>(object)] = true;
   }
   if (static_cast<size_t>(background_) < used.size()) used[static_cast<size_t>(background_)] = true;
 
@@ -162,6 +168,7 @@ DesignResult DesignWindow::LoadObjects(DWTLIB* archive, bool sameDesign) {
     Picture& picture = pictures_[i];
     if (sameDesign && o.pixels != 0) {
       if (!used[i]) {
+        pixelsHeld_ -= uint64_t(picture.width) * uint64_t(picture.height);
         picture = Picture{};
         o.pixels = 0;
       }
@@ -172,12 +179,16 @@ DesignResult DesignWindow::LoadObjects(DWTLIB* archive, bool sameDesign) {
     if (size == 0) return Failed(kObjectSizeFailed);
     std::vector<uint8_t> bytes(size);
     if (!dwtRead(archive, o.name, bytes.data())) return Failed(kObjectReadFailed);
+    // A design holds no more pixels than kMaxDesignPixels, whatever its headers claim.
+    uint64_t claimed = bytes.size() >= 26 ? uint64_t(GetU32(&bytes[18])) * GetU32(&bytes[22]) : 0;
+    if (claimed > kMaxDesignPixels - pixelsHeld_) return Failed(kObjectReadFailed);
     bmpInfo16 info{};
     Pixels16 pixels = bmpDecode16(bytes, info);
     if (!pixels) continue;  // a picture that cannot be converted is none
     picture.width = static_cast<int>(info.width);
     picture.height = static_cast<int>(info.height);
-    picture.pixels.assign(pixels.get(), pixels.get() + static_cast<size_t>(info.width) * info.height);
+    picture.pixels = std::move(pixels);
+    pixelsHeld_ += uint64_t(info.width) * info.height;
     o.pixels = static_cast<uint32_t>(i + 1);
     if (o.frameWidth == 0) o.frameWidth = picture.width;
     if (o.frameHeight == 0) {
@@ -193,6 +204,7 @@ DesignResult DesignWindow::LoadObjects(DWTLIB* archive, bool sameDesign) {
 }
 
 void DesignWindow::FreeObjects() {
+  pixelsHeld_ = 0;
   for (size_t i = 0; i < objects_.size(); ++i) {
     objects_[i].pixels = 0;
     if (i < pictures_.size()) pictures_[i] = Picture{};
@@ -249,7 +261,7 @@ const DESOBJECT* DesignWindow::Object(int object) const {
 const DesignWindow::Picture* DesignWindow::PictureOf(int object) const {
   if (object < 0 || static_cast<size_t>(object) >= pictures_.size()) return nullptr;
   const Picture& p = pictures_[static_cast<size_t>(object)];
-  return p.pixels.empty() ? nullptr : &p;
+  return p.pixels ? &p : nullptr;
 }
 
 bool DesignWindow::HasPicture(int object) const {
@@ -259,8 +271,7 @@ bool DesignWindow::HasPicture(int object) const {
 uint16_t DesignWindow::BackgroundPixel(int x, int y) const {
   const Picture* bg = PictureOf(background_);
   if (bg == nullptr || x < 0 || y < 0 || x >= bg->width || y >= bg->height) return 0;
-  return bg->pixels[static_cast<size_t>(bg->height - 1 - y) * static_cast<size_t>(bg->width) +
-                    static_cast<size_t>(x)];
+  return bg->At(x, y);
 }
 
 uint16_t& DesignWindow::BufferPixel(int x, int y) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "design/bitmap.h"
 #include "design/design_list.h"
 #include "design/design_records.h"
 #include "design/design_result.h"
@@ -25,6 +26,7 @@
 inline constexpr size_t kButtonsImageRecords = 4096;  // room for Buttons.dat
 inline constexpr size_t kSchemeRecords = 256;         // room for one scheme with its trailer
 inline constexpr int kMaxWindowSide = 4096;           // widest and tallest window a design may ask
+inline constexpr uint64_t kMaxDesignPixels = 1u << 25;  // all pictures of a design held at once
 
 // Inclusive rectangle in window pixels.
 struct ButtonBox {
@@ -176,8 +178,13 @@ class DesignWindow {
 
  private:
   struct Picture {
-    std::vector<uint16_t> pixels;  // bottom-up
+    Pixels16 pixels;  // bottom-up
     int width = 0, height = 0;
+    // Pixel at column x, row y from the top; the caller keeps both inside the picture.
+    uint16_t At(int64_t x, int64_t y) const {
+      return pixels[static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width) +
+                    static_cast<size_t>(x)];
+    }
   };
   struct MouseEvents {
     bool down[2] = {false, false};
@@ -211,10 +218,10 @@ class DesignWindow {
   PlayerPort& port_;
   int design_ = -1, scheme_ = -1;
   std::string path_;
-  std::vector<DESOBJECT> objects_;          // the object table
-  std::vector<Picture> pictures_;           // one per object; empty for none
-  std::vector<DESBUTTON> buttonsImage_;     // Buttons.dat
-  std::vector<DESBUTTON> table_;            // the active scheme: zero record .. trailer
+  std::vector<DESOBJECT> objects_;       // the object table
+  std::vector<Picture> pictures_;        // one per object; empty for none
+  std::vector<DESBUTTON> buttonsImage_;  // Buttons.dat
+  std::vector<DESBUTTON> table_;         // the active scheme: zero record .. trailer
   int count_ = 0;
   int width_ = 0, height_ = 0;
   uint32_t options_ = 0;
@@ -225,9 +232,10 @@ class DesignWindow {
   int left_ = 0, top_ = 0;
   int upBar_ = 0;
   bool switching_ = false;
-  bool quiet_ = false;      // no paint requests (while a load composes the window)
+  bool quiet_ = false;       // no paint requests (while a load composes the window)
   unsigned generation_ = 0;  // counts loads and unloads: a command may switch the design
   int picturesLoaded_ = 0;
+  uint64_t pixelsHeld_ = 0;  // of all pictures held
   MouseEvents mouse_;
 };
 

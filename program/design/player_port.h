@@ -10,8 +10,8 @@
 
 // The values the display buttons show and the conditions the buttons' flags test.
 struct PlayerState {
-  bool playerExists = false;   // a module is loaded (a player exists)
-  bool playing = false;        // a module plays (paused counts as playing)
+  bool playerExists = false;  // a module is loaded (a player exists)
+  bool playing = false;       // a module plays (paused counts as playing)
   bool paused = false;
   bool playlistEntry = false;  // a playlist entry is current
   std::string fileName;        // path of the current file, '/' between folders

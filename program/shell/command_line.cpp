@@ -23,7 +23,8 @@ std::string TrimBlanks(std::string_view text) {
 }  // namespace
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
+  return text.size() >= suffix.size() &&
+         EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {

@@ -1,6 +1,7 @@
 // The command dispatcher: every button, key, menu item, tray click and playback event ends here
 // as one PC_ command.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr uint32_t kTimeDisplays = 0xA8000000;
+constexpr uint16_t kPresetLevels[] = {0, 0x8000, 0xFFFF};  // minimum, middle, maximum
 
 }  // namespace
 
@@ -78,27 +80,25 @@ void Shell::Impl::Execute(int command, int parameter) {
       RunSetup(hooks.openDevicesSetup);
       break;
     case PC_SETVOL:
-      TrackVolumeSlider(parameter);
+      // The volume knob is looked up again first; the balance slider moves only when focused.
+      design.RefreshButtonUnderMouse();
+      TrackSlider(parameter, true);
       break;
     case PC_SETBAL:
-      if (parameter == design.FocusedButton()) TrackBalanceSlider(parameter);
+      if (parameter == design.FocusedButton()) TrackSlider(parameter, false);
       break;
     case PC_SETBALmin:
     case PC_SETBALmid:
-    case PC_SETBALmax: {
-      constexpr uint16_t kLevels[] = {0, 0x8000, 0xFFFF};
-      playback->ChangeBalance(kLevels[command - PC_SETBALmin]);
+    case PC_SETBALmax:
+      playback->ChangeBalance(kPresetLevels[command - PC_SETBALmin]);
       design.MarkRedrawCommand(PC_SETBAL, true);
       break;
-    }
     case PC_SETVOLmin:
     case PC_SETVOLmid:
-    case PC_SETVOLmax: {
-      constexpr uint16_t kLevels[] = {0, 0x8000, 0xFFFF};
-      playback->ChangeVolume(kLevels[command - PC_SETVOLmin]);
+    case PC_SETVOLmax:
+      playback->ChangeVolume(kPresetLevels[command - PC_SETVOLmin]);
       design.MarkRedrawCommand(PC_SETVOL, true);
       break;
-    }
     case PC_MENU:
       ShowMenu();
       break;
@@ -202,7 +202,9 @@ void Shell::Impl::RunSetup(const std::function<void(int)>& sheet) {
     Fatal(SettingsErrorMessage(error));
 }
 
-void Shell::Impl::SwitchScheme(int scheme) { SwitchDesign(currentDesign, scheme); }
+void Shell::Impl::SwitchScheme(int scheme) {
+  SwitchDesign(currentDesign, scheme);
+}
 
 void Shell::Impl::EndOfModule() {
   if (!running || !playback->TakeEndOfModule()) return;
@@ -261,26 +263,20 @@ void Shell::Impl::ShowMenu() {
   if (id != 0) MenuCommand(id);
 }
 
-void Shell::Impl::TrackVolumeSlider(int button) {
-  design.RefreshButtonUnderMouse();
+void Shell::Impl::TrackSlider(int button, bool volume) {
   const DESBUTTON* slider = design.Button(button);
   if (slider == nullptr) return;
   uint16_t target = static_cast<uint16_t>(slider->value);
   int step = design.SliderStep(button);
-  while (settings().volume != target) {
-    playback->ChangeVolume(SliderMove(settings().volume, target, step));
-    design.MarkRedraw(button, true);
-    Wait(1);
-  }
-}
-
-void Shell::Impl::TrackBalanceSlider(int button) {
-  const DESBUTTON* slider = design.Button(button);
-  if (slider == nullptr) return;
-  uint16_t target = static_cast<uint16_t>(slider->value);
-  int step = design.SliderStep(button);
-  while (settings().balance != target) {
-    playback->ChangeBalance(SliderMove(settings().balance, target, step));
+  // The setting glides to the point the mouse set, one step a millisecond.
+  for (;;) {
+    uint16_t now = volume ? settings().volume : settings().balance;
+    if (now == target) break;
+    uint16_t next = SliderMove(now, target, step);
+    if (volume)
+      playback->ChangeVolume(next);
+    else
+      playback->ChangeBalance(next);
     design.MarkRedraw(button, true);
     Wait(1);
   }
@@ -310,7 +306,11 @@ void Shell::Impl::OpenModuleDialog() {
   else
     directory = fs::path(music).parent_path().string();
   std::error_code ec;
-  if (directory.empty() || !fs::is_directory(directory, ec)) directory = programDirectory;
+  if (directory.empty() || !fs::is_directory(directory, ec)) {
+    // The program's own folder holds no music here: the user's home folder instead.
+    const char* home = std::getenv("HOME");
+    directory = home != nullptr && fs::is_directory(home, ec) ? home : programDirectory;
+  }
 
   OpenFileRequest request;
   request.title = "Open module";

@@ -90,9 +90,13 @@ uint32_t KeyCode(int character, unsigned modifiers) {
   return c;
 }
 
-std::optional<int> CommandForKey(uint32_t code) { return Find(kKeys, code); }
+std::optional<int> CommandForKey(uint32_t code) {
+  return Find(kKeys, code);
+}
 
-std::optional<int> CommandForMenu(int id) { return Find(kMenuItems, static_cast<uint32_t>(id)); }
+std::optional<int> CommandForMenu(int id) {
+  return Find(kMenuItems, static_cast<uint32_t>(id));
+}
 
 std::optional<int> CommandForTray(int icon, TrayMouse mouse) {
   for (const TrayCommand& entry : kTray)

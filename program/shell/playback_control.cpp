@@ -42,8 +42,7 @@ PlaybackControl::~PlaybackControl() {
 int PlaybackControl::CreateAndLoad() {
   if (player_ != nullptr) return QX_ERR_STILL_LOADED;
   std::string file = settings_.musicPath;
-  if (EndsWithNoCase(file, ".qxp"))
-    settings_.playlistIndex = host_.LoadPlaylist(file) ? 0 : -1;
+  if (EndsWithNoCase(file, ".qxp")) settings_.playlistIndex = host_.LoadPlaylist(file) ? 0 : -1;
   if (settings_.playlistIndex >= 0 && host_.PlaylistCount() > 0) {
     if (std::optional<std::string> entry = host_.PlaylistEntry(settings_.playlistIndex)) {
       SetText(settings_.musicPath, *entry);
@@ -55,8 +54,8 @@ int PlaybackControl::CreateAndLoad() {
   echo_.end = 0;
   // The engine refuses a player when all its entries are taken or memory is short: the player
   // is never used then, and the user sees the out-of-memory text.
-  cBasePlayer* player = engine_->CreatePlayer(0, deviceIndex, static_cast<int64_t>(DeviceOptions()),
-                                              &echo_);
+  cBasePlayer* player =
+      engine_->CreatePlayer(0, deviceIndex, static_cast<int64_t>(DeviceOptions()), &echo_);
   if (player == nullptr) return QX_ERR_NO_MEMORY;
   player_ = player;
   ApplyVolumeBalance();
@@ -164,10 +163,13 @@ void PlaybackControl::ApplyDisplayRequests() {
   if (button >= 0 && playing_) host_.SetPlayButtonState(button, false);
   uint32_t mask = pendingMask_.exchange(0);
   if (mask != 0) host_.UpdateButtons(false, mask, 0);
-  if (pendingOrderRedraw_.exchange(false)) host_.UpdateButtons(false, BT_REDRAWIFPLAY, BT_ACTPATPLACE);
+  if (pendingOrderRedraw_.exchange(false))
+    host_.UpdateButtons(false, BT_REDRAWIFPLAY, BT_ACTPATPLACE);
 }
 
-bool PlaybackControl::TakeEndOfModule() { return playing_ && endPending_.exchange(false); }
+bool PlaybackControl::TakeEndOfModule() {
+  return playing_ && endPending_.exchange(false);
+}
 
 int PlaybackControl::Stop() {
   if (!playing_) return QX_ERR_NOT_LOADED;
@@ -235,9 +237,9 @@ void PlaybackControl::JumpOrder(int delta) {
 }
 
 void PlaybackControl::ApplyPlayMode() {
-  uint32_t high = PlayOptionsHigh(settings_.repeatMod != 0, settings_.repeatPlaylist != 0,
-                                  settings_.playlistIndex, host_.PlaylistCount(),
-                                  settings_.timeType);
+  uint32_t high =
+      PlayOptionsHigh(settings_.repeatMod != 0, settings_.repeatPlaylist != 0,
+                      settings_.playlistIndex, host_.PlaylistCount(), settings_.timeType);
   if (player_ == nullptr) return;
   player_->SetOptions(kPlayOptionsLow, high);
   if (playing_) {
@@ -270,7 +272,6 @@ void PlaybackControl::ApplyVolumeBalance() {
 void PlaybackControl::ApplyPriorities() {
   platform_.SetProcessNiceness(ProcessNiceness(settings_.priorityClass));
   if (long thread = monitorThreadId_; thread != 0)
-    platform_.SetThreadNiceness(thread,
-                                MonitorThreadNiceness(settings_.priorityClass,
-                                                      settings_.visualPriority));
+    platform_.SetThreadNiceness(
+        thread, MonitorThreadNiceness(settings_.priorityClass, settings_.visualPriority));
 }

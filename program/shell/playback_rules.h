@@ -5,9 +5,13 @@
 #include <cstdint>
 
 // 0..0xFFFF to the library's 0..64.
-constexpr int32_t LibraryVolume(uint16_t volume) { return volume * 64 / 0xFFFF; }
+constexpr int32_t LibraryVolume(uint16_t volume) {
+  return volume * 64 / 0xFFFF;
+}
 // 0..0xFFFF to the library's -64..64 (0x8000 is the middle, 0).
-constexpr int32_t LibraryBalance(uint16_t balance) { return balance * 128 / 0xFFFF - 64; }
+constexpr int32_t LibraryBalance(uint16_t balance) {
+  return balance * 128 / 0xFFFF - 64;
+}
 
 // One step of the volume or balance keys: a twenty-fifth of the range, up (+1) or down (-1).
 inline constexpr uint16_t kLevelStep = 2621;

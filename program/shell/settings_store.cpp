@@ -1,6 +1,8 @@
 // Loading and saving the settings: one registry transaction each.
 #include "shell/settings_store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -206,12 +208,19 @@ SettingsError SettingsStore::Save(int instance) {
   return SETTINGS_OK;
 }
 
+std::string SettingsStore::ProgramFile() const {
+  if (!programPath.empty()) return programPath;
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
 void SettingsStore::WriteUninstallEntry() const {
   HKEY key = nullptr;
   if (registry::CreateKey(registry::HKEY_LOCAL_MACHINE, kUninstallKeyName, &key) != kOk) return;
   OwnedKey owned(key);
   registry::SetString(key, "DisplayName", displayName);
-  registry::SetString(key, "UninstallString", programPath + " /UNINSTALL");
+  registry::SetString(key, "UninstallString", ProgramFile() + " /UNINSTALL");
 }
 
 bool IsInstalledVersion(uint16_t versionWord, SettingsError* error) {

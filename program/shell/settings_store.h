@@ -168,7 +168,7 @@ class SettingsStore {
   Settings values;
 
   // Uninstall entry written after every Load and Save: "DisplayName" is the window title,
-  // "UninstallString" the program path + " /UNINSTALL".
+  // "UninstallString" the program path (the running program's file when empty) + " /UNINSTALL".
   std::string displayName = kWindowTitle;
   std::string programPath;
 
@@ -192,6 +192,7 @@ class SettingsStore {
   bool SaveFlag(SettingId id) const { return saveFlags_[id]; }
 
  private:
+  std::string ProgramFile() const;
   void WriteUninstallEntry() const;
 
   std::array<bool, kSettingCount> saveFlags_{};  // clear until the first Load

@@ -13,7 +13,9 @@ std::optional<int> Shell::Start(const std::vector<std::string>& args,
   return impl_->Start(args, programPath);
 }
 
-int Shell::Finish() { return impl_->Finish(); }
+int Shell::Finish() {
+  return impl_->Finish();
+}
 
 void Shell::OnMouseMove(int x, int y) {
   if (impl_->running) impl_->design.OnMouseMove(x, y);
@@ -36,7 +38,9 @@ void Shell::OnMenu(int id) {
   if (impl_->running) impl_->MenuCommand(id);
 }
 
-void Shell::OnTimer() { impl_->OnTimer(); }
+void Shell::OnTimer() {
+  impl_->OnTimer();
+}
 
 void Shell::OnTray(int iconId, TrayMouse mouse) {
   if (std::optional<int> command = CommandForTray(iconId, mouse)) impl_->Execute(*command, -1);
@@ -63,7 +67,9 @@ void Shell::OnPosted(PostedMessage message) {
   impl_->platform.Repaint(false);
 }
 
-void Shell::OnEndOfModule() { OnPosted(PostedMessage::kEndOfModule); }
+void Shell::OnEndOfModule() {
+  OnPosted(PostedMessage::kEndOfModule);
+}
 
 void Shell::OnFocusChanged(bool focused, bool foreground) {
   impl_->focus = focused;
@@ -73,10 +79,18 @@ void Shell::OnFocusChanged(bool focused, bool foreground) {
   impl_->design.UpdateButtons(true, BT_REDRAWFOCUS, 0);
 }
 
-void Shell::OnCloseRequest() { impl_->Execute(PC_EXIT, -1); }
-void Shell::OnMinimizeRequest() { impl_->Execute(PC_MINIMIZE, -1); }
-void Shell::OnRestoreRequest() { impl_->Execute(PC_RESTORE, -1); }
-void Shell::OnSignalExit() { impl_->Execute(PC_EXIT, -1); }
+void Shell::OnCloseRequest() {
+  impl_->Execute(PC_EXIT, -1);
+}
+void Shell::OnMinimizeRequest() {
+  impl_->Execute(PC_MINIMIZE, -1);
+}
+void Shell::OnRestoreRequest() {
+  impl_->Execute(PC_RESTORE, -1);
+}
+void Shell::OnSignalExit() {
+  impl_->Execute(PC_EXIT, -1);
+}
 
 void Shell::OnWindowMoved(int x, int y) {
   if (!impl_->running) return;
@@ -85,7 +99,9 @@ void Shell::OnWindowMoved(int x, int y) {
   impl_->settings().pos = {x, y};
 }
 
-bool Shell::Paint() { return impl_->running && impl_->design.PaintWindow(impl_->minimized); }
+bool Shell::Paint() {
+  return impl_->running && impl_->design.PaintWindow(impl_->minimized);
+}
 
 ShellWindowBuffer Shell::WindowBuffer() const {
   const DesignWindow& design = impl_->design;
@@ -94,8 +110,14 @@ ShellWindowBuffer Shell::WindowBuffer() const {
   return {pixels.data(), design.Width(), design.Height(), design.Width()};
 }
 
-bool Shell::Playing() const { return impl_->playback != nullptr && impl_->playback->Playing(); }
+bool Shell::Playing() const {
+  return impl_->playback != nullptr && impl_->playback->Playing();
+}
 
-void Shell::Execute(int command, int parameter) { impl_->Execute(command, parameter); }
+void Shell::Execute(int command, int parameter) {
+  impl_->Execute(command, parameter);
+}
 
-ShellHooks& Shell::Hooks() { return impl_->hooks; }
+ShellHooks& Shell::Hooks() {
+  return impl_->hooks;
+}

@@ -35,8 +35,7 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   void Reload();
   void Exit();
   void RedrawAll() { design.UpdateButtons(true, BT_DRAWMASK, 0); }
-  void TrackVolumeSlider(int button);
-  void TrackBalanceSlider(int button);
+  void TrackSlider(int button, bool volume);
   void SwitchScheme(int scheme);
   void ShowMenu();
   void ReceiveFile(const std::string& path);

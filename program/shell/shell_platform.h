@@ -55,8 +55,8 @@ struct OpenFileResult {
 struct MenuEntry {
   enum class Kind { kItem, kSeparator, kSubmenu };
   Kind kind = Kind::kItem;
-  int id = 0;        // kItem: the id returned when chosen (never 0)
-  std::string text;  // '&' marks the mnemonic, '\t' separates the key hint
+  int id = 0;            // kItem: the id returned when chosen (never 0)
+  std::string text;      // '&' marks the mnemonic, '\t' separates the key hint
   bool checked = false;  // kItem and kSubmenu (a checked submenu marks the current design)
   bool enabled = true;
   std::vector<MenuEntry> entries;  // kSubmenu: its entries
@@ -87,8 +87,8 @@ enum class PostedMessage { kPaint, kEndOfModule };
 
 // ---- Tray icons ----------------------------------------------------------------------------
 
-// Icon ids: 100 the main icon ("ZelkoPlayer"), 101 Next, 102 Play/Open, 103 Previous, 104 Stop/Show.
-// Each id names its own picture.
+// Icon ids: 100 the main icon ("ZelkoPlayer"), 101 Next, 102 Play/Open, 103 Previous, 104
+// Stop/Show. Each id names its own picture.
 enum class TrayMouse { kLeftDown, kLeftDoubleClick, kRightDown, kRightUp };
 
 // ---- The other running instances -----------------------------------------------------------

@@ -17,8 +17,10 @@ struct TrayIcon {
   const char* tooltip;
 };
 // The control icons, in the order they are added.
-constexpr TrayIcon kControlIcons[] = {
-    {TRAY_STOP, "Stop/Show"}, {TRAY_PLAY, "Play/Open"}, {TRAY_PREVIOUS, "Previous"}, {TRAY_NEXT, "Next"}};
+constexpr TrayIcon kControlIcons[] = {{TRAY_STOP, "Stop/Show"},
+                                      {TRAY_PLAY, "Play/Open"},
+                                      {TRAY_PREVIOUS, "Previous"},
+                                      {TRAY_NEXT, "Next"}};
 
 }  // namespace
 
@@ -33,7 +35,8 @@ bool Shell::Impl::SwitchDesign(int designIndex, int scheme) {
     platform.ShowMessage({kWarningCaption, result.message, MessageButtons::kOk,
                           MessageIcon::kWarning, MessageModality::kApplication});
   currentDesign = design.LoadedDesign();
-  settings().usedScheme = static_cast<uint8_t>(design.LoadedScheme() < 0 ? 0 : design.LoadedScheme());
+  settings().usedScheme =
+      static_cast<uint8_t>(design.LoadedScheme() < 0 ? 0 : design.LoadedScheme());
   SetText(settings().designPath, designs.designs[currentDesign].fileName);
   ApplyLoadedDesign();
   return true;
@@ -86,10 +89,11 @@ void Shell::Impl::ApplyDisplayMode() {
     if (minimized) flags |= kTaskbarBit;
   }
   SetTrayIcons((flags & kMainIconBit) != 0, (flags & kControlIconsBit) != 0);
-  if ((flags & kTaskbarBit) != (appliedTrayMode & kTaskbarBit)) platform.ShowWindow(WindowShow::kHidden);
+  if ((flags & kTaskbarBit) != (appliedTrayMode & kTaskbarBit))
+    platform.ShowWindow(WindowShow::kHidden);
   platform.SetTaskbarPresence((flags & kTaskbarBit) ? TaskbarPresence::kTaskbar
                                                     : TaskbarPresence::kTool);
-  platform.ShowWindow(!minimized ? WindowShow::kNormal
+  platform.ShowWindow(!minimized              ? WindowShow::kNormal
                       : (flags & kTaskbarBit) ? WindowShow::kMinimized
                                               : WindowShow::kHidden);
   appliedTrayMode = flags;
@@ -118,7 +122,7 @@ void Shell::Impl::ApplyWindowPosition() {
   if (!design.Loaded()) return;
   int x = design.WindowLeft(), y = design.WindowTop();
   if (design.SchemeOptions() & SO_UPBAR) y = design.UpBarPosition() - design.Height() + 2;
-  StackingOrder order = !settings().onTop                             ? StackingOrder::kNormal
+  StackingOrder order = !settings().onTop                              ? StackingOrder::kNormal
                         : (design.SchemeOptions() & SO_NOTOPMOST) != 0 ? StackingOrder::kRaise
                                                                        : StackingOrder::kTopmost;
   platform.SetStackingOrder(order);

@@ -30,9 +30,9 @@ MenuEntry Submenu(std::string text, std::vector<MenuEntry> entries, bool checked
 
 MenuEntry DesignEntry(const DesignMenuItem& item, const ZelkoMenuState& state, int design) {
   if (item.schemes.empty())
-    return Item(item.id, item.text,
-                DesignMenuItemChecked(item.id, state.currentDesign, state.currentScheme,
-                                      *state.designs));
+    return Item(
+        item.id, item.text,
+        DesignMenuItemChecked(item.id, state.currentDesign, state.currentScheme, *state.designs));
   std::vector<MenuEntry> schemes;
   for (const DesignMenuItem& scheme : item.schemes)
     schemes.push_back(DesignEntry(scheme, state, design));
@@ -64,7 +64,8 @@ MenuModel BuildZelkoMenu(const ZelkoMenuState& state) {
       Item(MENU_TIME_REMAINING, "Time rem&aining", state.timeType == 1),
       Separator(),
   };
-  if (!state.removeOnTop) options.push_back(Item(MENU_ON_TOP, "Always on t&op\t Alt+T", state.onTop));
+  if (!state.removeOnTop)
+    options.push_back(Item(MENU_ON_TOP, "Always on t&op\t Alt+T", state.onTop));
 
   MenuModel menu;
   menu.name = "ZelkoMenu";

@@ -101,11 +101,15 @@ TEST(DesignHeader, FieldsFollowTheColons) {
     std::vector<std::string> schemes;
   };
   const Case cases[] = {
-      {"ZelkoPlayer design file\r\nAuthor:Ann\r\nName:Neat\r\nSchemes:Big,Small\r\n", "Ann",
-       "Neat", {"Big", "Small"}},
+      {"ZelkoPlayer design file\r\nAuthor:Ann\r\nName:Neat\r\nSchemes:Big,Small\r\n",
+       "Ann",
+       "Neat",
+       {"Big", "Small"}},
       // An author with a colon shifts the fields by one.
-      {"ZelkoPlayer design file\r\nAuthor:Ann:Bee\r\nName:Neat\r\nSchemes:Big\r\n", "Ann:Bee",
-       "Bee", {"Neat"}},
+      {"ZelkoPlayer design file\r\nAuthor:Ann:Bee\r\nName:Neat\r\nSchemes:Big\r\n",
+       "Ann:Bee",
+       "Bee",
+       {"Neat"}},
       {"no colons at all", "", "", {""}},
       {"Author:Ann", "Ann", "", {""}},
   };

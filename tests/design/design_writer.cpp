@@ -94,5 +94,7 @@ bool TestDesign::Write(const std::string& path) const {
     std::vector<uint8_t> bmp = BmpOf(picture);
     ok = ok && dwtAddData(lib, name.c_str(), bmp.data(), static_cast<uint32_t>(bmp.size()));
   }
+  for (const auto& [name, bytes] : rawMembers)
+    ok = ok && dwtAddData(lib, name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
   return dwtClose(lib) && ok;
 }

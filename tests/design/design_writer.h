@@ -38,6 +38,7 @@ struct TestDesign {
   std::string comment = "ZelkoPlayer design file\r\nAuthor:Tester\r\nName:Test\r\nSchemes:One\r\n";
   std::vector<DESOBJECT> objects;
   std::vector<std::pair<std::string, TestPicture>> pictures;  // member name, picture
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> rawMembers;
   std::vector<TestScheme> schemes;
   bool writeObjects = true, writeButtons = true;
 

@@ -19,8 +19,8 @@ class FakePlatform : public ShellPlatform {
  public:
   MessageAnswer ShowMessage(const MessageBoxRequest& request) override {
     messages.push_back(request);
-    if (answers.empty()) return request.buttons == MessageButtons::kYesNo ? MessageAnswer::kNo
-                                                                          : MessageAnswer::kOk;
+    if (answers.empty())
+      return request.buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kOk;
     MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;

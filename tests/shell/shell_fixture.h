@@ -24,7 +24,8 @@
 
 namespace shell_test {
 
-inline std::string DefaultDesignPath() {
+// The build's default design.
+inline std::string BuildDesignPath() {
   return (std::filesystem::path(ZELKO_TEST_PROGRAM).parent_path().parent_path() / "share" /
           "zelko" / "designs" / "zelko.des")
       .string();
@@ -68,6 +69,12 @@ class ShellTest : public ::testing::Test {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder + "/config");
     std::filesystem::create_directories(folder + "/data");
+    // A program folder of the test's own, with the default design in its data folder: an open
+    // design file is held by one reader at a time, and tests run side by side.
+    std::filesystem::create_directories(folder + "/bin");
+    std::filesystem::create_directories(folder + "/share/zelko/designs");
+    std::filesystem::copy_file(BuildDesignPath(), DefaultDesignPath(),
+                               std::filesystem::copy_options::overwrite_existing);
     setenv("ZELKO_CONFIG_DIR", (folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     setenv("QX_AUDIO", "null", 1);
@@ -87,8 +94,10 @@ class ShellTest : public ::testing::Test {
   }
   std::optional<int> Start(const std::vector<std::string>& args = {}) {
     if (!shell) NewShell();
-    return shell->Start(args, ZELKO_TEST_PROGRAM);
+    return shell->Start(args, ProgramPath());
   }
+  std::string ProgramPath() const { return folder + "/bin/zelko"; }
+  std::string DefaultDesignPath() const { return folder + "/share/zelko/designs/zelko.des"; }
   // Ends a run as the event loop's end would: PC_EXIT, then Finish.
   int Exit() {
     shell->Execute(4);  // PC_EXIT
@@ -98,7 +107,8 @@ class ShellTest : public ::testing::Test {
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = folder + "/" + name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -115,7 +125,7 @@ class ShellTest : public ::testing::Test {
   }
 
   // The first button of the scheme issuing command, and a solid pixel of it.
-  static Spot FindSpot(int32_t command, int scheme = 0) {
+  Spot FindSpot(int32_t command, int scheme = 0) const {
     NullPort port;
     DesignWindow window(port);
     Spot spot;

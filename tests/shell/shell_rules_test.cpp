@@ -125,7 +125,8 @@ TEST(PlaybackRulesTest, PlaylistIndexOfNextAndPrevious) {
   const Case cases[] = {
       {-1, 5, true, -1, -1, -1, -1},  // no playlist: nothing at all
       {0, 3, false, 1, -1, 1, 2},
-      {2, 3, false, -1, 1, 0, 1},  // the last entry without repeat ends the playlist
+      {2, 3, false, -1, 1, 0, 1},  // the last entry without repeat
+                                   // ends the playlist
       {2, 3, true, 0, 1, 0, 1},
       {0, 3, true, 1, 2, 1, 2},
       {0, 1, false, -1, -1, 0, 0},

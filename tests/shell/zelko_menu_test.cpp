@@ -1,8 +1,9 @@
 // The popup menu as data: its structure, the design list at position 5 and the check marks.
+#include "zelko_menu.h"
+
 #include <gtest/gtest.h>
 
 #include "key_map.h"
-#include "zelko_menu.h"
 
 namespace {
 

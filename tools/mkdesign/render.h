@@ -1,5 +1,5 @@
 // Pictures to look at: a design's pictures as PNG files, and each scheme of a compiled design
-// drawn the way the player window draws its buttons.
+// drawn by the player window's own design code.
 #pragma once
 
 #include <string>

@@ -73,4 +73,3 @@ int CompileOnTerminal(const std::string& source, bool force, const char* program
   }
   return 1;
 }
-

@@ -31,14 +31,14 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
   Be32(out, Crc(body.data(), body.size()) ^ 0xFFFFFFFF);
 }
 
-}  // namespace
-
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+// channels 3: RGB (colour type 2); 4: RGBA (colour type 6).
+bool Write(const std::string& path, int width, int height, const std::vector<uint8_t>& pixels,
+           int channels) {
   std::vector<uint8_t> raw;
+  const long row = static_cast<long>(width) * channels;
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // no filter
-    raw.insert(raw.end(), rgb.begin() + static_cast<long>(y) * width * 3,
-               rgb.begin() + static_cast<long>(y + 1) * width * 3);
+    raw.insert(raw.end(), pixels.begin() + y * row, pixels.begin() + (y + 1) * row);
   }
   std::vector<uint8_t> z{0x78, 0x01};
   for (size_t at = 0; at < raw.size() || at == 0;) {
@@ -64,11 +64,22 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   std::vector<uint8_t> ihdr;
   Be32(ihdr, static_cast<uint32_t>(width));
   Be32(ihdr, static_cast<uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
   Chunk(out, "IHDR", ihdr);
   Chunk(out, "IDAT", z);
   Chunk(out, "IEND", {});
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return static_cast<bool>(file);
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  return Write(path, width, height, rgb, 3);
+}
+
+bool WritePngRgba(const std::string& path, int width, int height,
+                  const std::vector<uint8_t>& rgba) {
+  return Write(path, width, height, rgba, 4);
 }
