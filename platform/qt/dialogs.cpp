@@ -31,6 +31,15 @@ bool DesktopDialogs() {
   return platform != "offscreen" && platform != "minimal";
 }
 
+// The dialog names its filter as shown, without the patterns that HideNameFilterDetails hides.
+int FilterIndex(const QStringList& filters, const QString& selected) {
+  for (int i = 0; i < filters.size(); ++i) {
+    const QString& f = filters[i];
+    if (selected == f || selected == f.left(f.lastIndexOf(" ("))) return i;
+  }
+  return -1;
+}
+
 void AddEntries(QMenu* menu, const std::vector<MenuEntry>& entries) {
   for (const MenuEntry& entry : entries) {
     switch (entry.kind) {
@@ -97,7 +106,7 @@ std::optional<OpenFileResult> ShowOpenFileDialog(QWidget* parent, const OpenFile
   const bool accepted = dialog->exec() == QDialog::Accepted;
   if (dialog.isNull()) return std::nullopt;  // gone with the window
   const QStringList chosen = dialog->selectedFiles();
-  const int index = static_cast<int>(filters.indexOf(dialog->selectedNameFilter()));
+  const int index = FilterIndex(filters, dialog->selectedNameFilter());
   delete dialog.data();
   if (!accepted || chosen.isEmpty()) return std::nullopt;
   OpenFileResult result;

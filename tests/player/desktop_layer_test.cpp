@@ -7,6 +7,7 @@
 
 #include "qt/dialogs.h"
 #include "qt/key_code.h"
+#include "qt/player.h"
 #include "qt/signal_exit.h"
 
 namespace zelko_qt {
@@ -53,6 +54,47 @@ TEST(SignalExit, TermIntAndHupRunTheExitOnTheMainThread) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 2000));
   }
   EXPECT_EQ(seen, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+}
+
+}  // namespace
+}  // namespace zelko_qt
+
+namespace zelko_qt {
+namespace {
+
+// A Wayland session asks for the X11 plugin when XWayland is there and the user chose nothing.
+TEST(PlatformPlugin, WaylandSessionsUseXWaylandUnlessTheUserChose) {
+  struct Case {
+    const char* chosen;   // QT_QPA_PLATFORM, null when unset
+    const char* wayland;  // WAYLAND_DISPLAY
+    const char* display;  // DISPLAY
+    const char* expected;
+  } cases[] = {
+      {nullptr, "wayland-0", ":0", "xcb"},
+      {nullptr, "wayland-0", nullptr, nullptr},  // no XWayland: Qt's own choice
+      {"wayland", "wayland-0", ":0", "wayland"},
+      {nullptr, nullptr, ":0", nullptr},  // an X session needs nothing
+  };
+  const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"),
+                              qgetenv("DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
+  auto set = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  unsetenv("XDG_SESSION_TYPE");
+  for (const Case& c : cases) {
+    set("QT_QPA_PLATFORM", c.chosen);
+    set("WAYLAND_DISPLAY", c.wayland);
+    set("DISPLAY", c.display);
+    ChoosePlatformPlugin();
+    const char* now = getenv("QT_QPA_PLATFORM");
+    EXPECT_EQ(now ? std::string(now) : "(unset)", c.expected ? c.expected : "(unset)")
+        << (c.wayland ? c.wayland : "-") << " " << (c.display ? c.display : "-");
+  }
+  const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE"};
+  for (int i = 0; i < 4; ++i) set(names[i], saved[i].isNull() ? nullptr : saved[i].constData());
 }
 
 }  // namespace

@@ -122,7 +122,9 @@ TEST(PlayerStart, ASecondStartHandsItsFileToTheFirstOrWakesIt) {
 
     shell.Execute(PC_MINIMIZE);
     QTest::qWait(100);
-    ASSERT_FALSE(platform.Window()->isVisible() && !platform.Window()->isMinimized());
+    // No tray here: minimised to the taskbar rather than to tray icons nobody could click.
+    ASSERT_TRUE(platform.Window()->isMinimized());
+    EXPECT_FALSE(platform.Window()->windowFlags().testFlag(Qt::Tool)) << "keeps a taskbar entry";
     EXPECT_EQ(RunZelko({}), 0) << "wakes the first and ends";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return platform.Window()->isVisible() && !platform.Window()->isMinimized(); }, 3000))
