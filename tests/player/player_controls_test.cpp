@@ -171,6 +171,30 @@ TEST_F(PlayerControls, KeysPlayStopAndEnd) {
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 0u);
 }
 
+// The window manager's close, minimise and restore are the player's own commands.
+TEST_F(PlayerControls, WindowManagerCloseMinimiseAndRestore) {
+  PlayerWorld world("wm");
+  setenv("QX_AUDIO", "null", 1);
+  const std::string song = LongSong(world);
+  int code = RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
+    QWidget* w = platform.Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(shell.Playing());
+    w->showMinimized();  // as the window manager's minimise button does
+    QTest::qWait(100);
+    EXPECT_TRUE(w->isMinimized());
+    EXPECT_FALSE(shell.Paint()) << "nothing is painted while minimised";
+    w->showNormal();
+    QTest::qWait(100);
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(shell.Paint()) << "restored";
+    w->close();  // the window manager's close: the exit command, which stores "Playing"
+    EXPECT_EQ(platform.QuitCode(), 0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 1u);
+}
+
 // Colour of a 5-5-5 pixel as the screen shows it.
 QRgb Rgb555(uint16_t p) {
   auto expand = [](int v) { return (v << 3) | (v >> 2); };
