@@ -91,7 +91,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   // A WAV file is written many times faster than the song plays: what must be seen over time
   // is seen while paused.
   int code = RunOnSong(song, [&](Shell& shell, QtPlatform&, QWidget* w) {
-    EXPECT_TRUE(RenderGrows(world.wav, 20));
+    EXPECT_TRUE(RenderGrows(world.wav, 100));
 
     Click(w, layout.PressPoint(*pause));
     QTest::qWait(200);
@@ -106,7 +106,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
         << "the knob turns";
 
     Click(w, layout.PressPoint(*pause));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 20); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 100); }, 2000))
         << "playing again";
 
     Click(w, layout.PressPoint(*stop));
@@ -117,7 +117,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
 
     Click(w, layout.PressPoint(*play));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Playing(); }, 3000));
-    EXPECT_TRUE(RenderGrows(world.wav, 20));
+    EXPECT_TRUE(RenderGrows(world.wav, 100));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Pixels(shell, layout, *seconds) != secondsStopped; }, 2000))
         << "the time is shown again";
