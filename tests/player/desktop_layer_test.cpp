@@ -1,4 +1,5 @@
-// The small translations of the desktop layer: typed keys, file-dialog filters, signals.
+// The small pieces of the desktop layer: typed keys, file-dialog filters, signals, the platform
+// plugin, priorities, tray icons.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "qt/player.h"
 #include "qt/priorities.h"
 #include "qt/signal_exit.h"
+#include "qt/tray_icons.h"
 
 namespace zelko_qt {
 namespace {
@@ -129,6 +131,34 @@ TEST(Priorities, TheProcessNicenessReachesEveryThreadAndAThreadsItsOwn) {
   EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), 19);
   done = true;
   t.join();
+}
+
+}  // namespace
+}  // namespace zelko_qt
+
+namespace zelko_qt {
+namespace {
+
+TEST(TrayIcons, TooltipsAndClicksOfEachIcon) {
+  std::vector<std::pair<int, TrayMouse>> clicks;
+  TrayIcons tray([&](int id, TrayMouse mouse) { clicks.push_back({id, mouse}); });
+  tray.Add(100, "ZelkoPlayer");
+  tray.Add(104, std::string(80, 's'));
+  ASSERT_NE(tray.Icon(100), nullptr);
+  EXPECT_EQ(tray.Icon(100)->toolTip(), "ZelkoPlayer");
+  EXPECT_EQ(tray.Icon(104)->toolTip().size(), 63) << "a tooltip holds at most 64 bytes";
+  EXPECT_FALSE(tray.Icon(100)->icon().isNull());
+  emit tray.Icon(100)->activated(QSystemTrayIcon::DoubleClick);
+  emit tray.Icon(104)->activated(QSystemTrayIcon::Context);  // a right click: down, then up
+  emit tray.Icon(104)->activated(QSystemTrayIcon::Trigger);
+  using P = std::pair<int, TrayMouse>;
+  EXPECT_EQ(clicks, (std::vector<P>{{100, TrayMouse::kLeftDoubleClick},
+                                    {104, TrayMouse::kRightDown},
+                                    {104, TrayMouse::kRightUp},
+                                    {104, TrayMouse::kLeftDown}}));
+  tray.Remove(104);
+  EXPECT_FALSE(tray.Has(104));
+  EXPECT_TRUE(tray.Has(100));
 }
 
 }  // namespace
