@@ -96,7 +96,7 @@ TEST(PlatformPlugin, WaylandSessionsUseXWaylandUnlessTheUserChose) {
     set("QT_QPA_PLATFORM", c.chosen);
     set("WAYLAND_DISPLAY", c.wayland);
     set("DISPLAY", c.display);
-    ChoosePlatformPlugin();
+    EXPECT_EQ(ChoosePlatformPlugin(), c.chosen == nullptr && c.expected != nullptr);
     const char* now = getenv("QT_QPA_PLATFORM");
     EXPECT_EQ(now ? std::string(now) : "(unset)", c.expected ? c.expected : "(unset)")
         << (c.wayland ? c.wayland : "-") << " " << (c.display ? c.display : "-");
