@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <set>
 
@@ -145,6 +148,28 @@ TEST(PlayerStart, AStoreThatCannotBeWrittenEndsWithTheFatalMessageAndOne) {
   EXPECT_EQ(code, 1);
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0], "ZelkoPlayerTermination: Can't operating with system register.");
+}
+
+// A module that is not there opens the Open dialog during start-up; the session ending then
+// (SIGTERM) ends the program cleanly, with its settings saved.
+TEST(PlayerStart, SigtermWhileTheStartUpDialogIsOpenSavesAndExitsZero) {
+  PlayerWorld world("dialog");
+  const std::string missing = world.root + "/gone.mod";
+  bool dialogSeen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!dialogSeen && qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialogSeen = true;
+      ::raise(SIGTERM);
+    }
+  });
+  watch.start(50);
+  int code = RunPlayerScript({missing}, [](Shell&, QtPlatform&) {});
+  EXPECT_TRUE(dialogSeen) << "the Open dialog instead of a message";
+  EXPECT_EQ(code, 0);
+  auto path = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath");
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), missing);
 }
 
 TEST(PlayerStart, AKilledInstancesSocketDoesNotBlockTheNextStart) {
