@@ -30,7 +30,7 @@ class RunningZelko {
  public:
   explicit RunningZelko(const QStringList& args) {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(ZELKO_PATH, args);
+    process_.start(QString::fromStdString(ZelkoProgram()), args);
   }
   ~RunningZelko() {
     if (process_.state() != QProcess::NotRunning) {
