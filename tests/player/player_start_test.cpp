@@ -81,10 +81,8 @@ TEST(PlayerStart, FirstStartWritesEveryDefaultAndTheVersionAndSigtermSaves) {
                            "ArchIgnoreTree", "EnableMultiUser"})
     EXPECT_TRUE(common.count(name)) << name;
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Volume"), 0xFFFFu);
-  auto design = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "Design path");
-  ASSERT_TRUE(design.has_value());
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(design->data())).find("zelko.des"),
-            std::string::npos)
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "Design path"),
+            world.root + "/share/zelko/designs/zelko.des")
       << "the first design found";
 
   // A second start of the same version keeps what the user set.
@@ -134,9 +132,7 @@ TEST(PlayerStart, ASecondStartHandsItsFileToTheFirstOrWakesIt) {
         << "the first is restored";
   });
   EXPECT_EQ(code, 0);
-  auto path = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath");
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), song);
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath"), song);
 }
 
 TEST(PlayerStart, AStoreThatCannotBeWrittenEndsWithTheFatalMessageAndOne) {
@@ -167,9 +163,7 @@ TEST(PlayerStart, SigtermWhileTheStartUpDialogIsOpenSavesAndExitsZero) {
   int code = RunPlayerScript({missing}, [](Shell&, QtPlatform&) {});
   EXPECT_TRUE(dialogSeen) << "the Open dialog instead of a message";
   EXPECT_EQ(code, 0);
-  auto path = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath");
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), missing);
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath"), missing);
 }
 
 TEST(PlayerStart, AKilledInstancesSocketDoesNotBlockTheNextStart) {
