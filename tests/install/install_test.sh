@@ -82,6 +82,8 @@ if command -v xmllint >/dev/null; then
   xmllint --noout "$prefix/share/mime/packages/zelko.xml" || fail "the MIME package"
 fi
 if command -v update-mime-database >/dev/null; then
-  update-mime-database "$prefix/share/mime" || fail "update-mime-database"
+  XDG_DATA_DIRS=$prefix/share update-mime-database "$prefix/share/mime" ||
+    fail "update-mime-database"
+  [ -s "$prefix/share/mime/audio/x-far.xml" ] || fail "the MIME package's types"
 fi
 echo "installed and used from $prefix"
