@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -53,8 +54,8 @@ void MainWindow::SetZoom(uint8_t setting) {
 }
 
 void MainWindow::Rescale() {
-  const double ratio = devicePixelRatioF();
-  scale_ = WindowScale(EffectiveZoom(zoomSetting_, ratio), ratio);
+  ratio_ = devicePixelRatioF();
+  scale_ = WindowScale(EffectiveZoom(zoomSetting_, ratio_), ratio_);
   if (designSize_.isValid()) setFixedSize(scale_.ToWindow(designSize_));
   SetShape(std::vector<ShapeRect>(shape_));
   update();
@@ -142,6 +143,8 @@ void MainWindow::RefreshChanged(bool immediately) {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+  // On a screen of another ratio the window is scaled anew, once this paint is over.
+  if (devicePixelRatioF() != ratio_) QTimer::singleShot(0, this, [this] { Rescale(); });
   if (!shell_.Paint()) return;
   const ShellWindowBuffer buffer = shell_.WindowBuffer();
   if (buffer.pixels == nullptr || buffer.width <= 0 || buffer.height <= 0) return;

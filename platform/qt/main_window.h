@@ -57,6 +57,7 @@ class MainWindow : public QWidget {
   void Rescale();
 
   uint8_t zoomSetting_ = 0;
+  double ratio_ = 1;  // Qt's device-pixel ratio the scale was made for
   WindowScale scale_;
   QSize designSize_;
   std::vector<ShapeRect> shape_;

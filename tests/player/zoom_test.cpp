@@ -2,6 +2,7 @@
 // mouse mapped back onto the design, the choice kept as "Zoom".
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QImage>
 #include <QRegion>
 #include <QTest>
@@ -97,6 +98,13 @@ TEST(WindowZoom, AtZoomTwoTheWindowIsTwiceTheDesignAndClicksHitTheirButtons) {
           ASSERT_EQ(shown.pixel(QPoint(2 * x, 2 * y) + d) & 0xFFFFFF, want & 0xFFFFFF)
               << x << "," << y;
       }
+
+    // The cursor as the shell sees it (leave detection): in design pixels from the window's corner.
+    QCursor::setPos(w->pos() + QPoint(2 * end.width - 1, 2 * end.height - 1));
+    int cx = 0, cy = 0;
+    ASSERT_EQ(QCursor::pos(), w->pos() + QPoint(2 * end.width - 1, 2 * end.height - 1));
+    ASSERT_TRUE(platform.GetCursorPosition(&cx, &cy));
+    EXPECT_EQ(QPoint(cx, cy), w->pos() + QPoint(end.width - 1, end.height - 1));
 
     // A click at (2x, 2y) presses the button at (x, y).
     const WindowPoint p = layout.PressPoint(*pause);
