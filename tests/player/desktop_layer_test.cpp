@@ -1,13 +1,19 @@
 // The small translations of the desktop layer: typed keys, file-dialog filters, signals.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "qt/dialogs.h"
 #include "qt/key_code.h"
 #include "qt/player.h"
+#include "qt/priorities.h"
 #include "qt/signal_exit.h"
 
 namespace zelko_qt {
@@ -95,6 +101,34 @@ TEST(PlatformPlugin, WaylandSessionsUseXWaylandUnlessTheUserChose) {
   }
   const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE"};
   for (int i = 0; i < 4; ++i) set(names[i], saved[i].isNull() ? nullptr : saved[i].constData());
+}
+
+}  // namespace
+}  // namespace zelko_qt
+
+namespace zelko_qt {
+namespace {
+
+TEST(Priorities, TheProcessNicenessReachesEveryThreadAndAThreadsItsOwn) {
+  std::atomic<long> worker{0};
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    worker = static_cast<long>(::gettid());
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (worker == 0) std::this_thread::yield();
+  const int base = ::getpriority(PRIO_PROCESS, 0);
+  SetProcessNiceness(base + 2);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), base + 2);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), base + 2);
+  SetThreadNiceness(worker, base + 4);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), base + 4);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), base + 2)
+      << "only that one";
+  SetThreadNiceness(worker, 99);  // beyond the range: the lowest priority there is
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), 19);
+  done = true;
+  t.join();
 }
 
 }  // namespace
