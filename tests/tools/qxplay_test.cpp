@@ -73,7 +73,8 @@ TEST(QxplayTool, HelpListsEveryCommandAndOption) {
                            "--no-interpolation", "--low-quality", "--seconds", "play", "--repeat",
                            "space", "next order", "previous order", "quit", "Exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
-  for (const char* word : {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect"})
+  for (const char* word : {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect",
+                           "OUT.flac", "Ogg Vorbis", "--all DIR -o OUTDIR", "--format", "--jobs"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   EXPECT_EQ(Qxplay("render --help").status, 0);
 }
