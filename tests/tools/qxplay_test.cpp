@@ -125,6 +125,7 @@ TEST(QxplayTool, AMissingFileExitsWithOneAndThePlayersMessage) {
             "\"message\":\"Module not found.\\nTry to find it on the disc.\"}\n");
   r = Qxplay("render /nonexistent/song.mod -o " + Quote(TempPath("missing.wav")));
   EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::ifstream(TempPath("missing.wav"))) << "no empty file left behind";
   r = Qxplay("render " + Quote(QX_DEMO_MODULE) + " -o /nonexistent/dir/out.wav");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Can't create file."), std::string::npos);
