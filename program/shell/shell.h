@@ -50,7 +50,7 @@ struct ShellHooks {
 
 // What the desktop's media controls show of the player (MPRIS).
 struct ShellMediaState {
-  bool playing = false;      // a module plays (paused or not)
+  bool playing = false;  // a module plays (paused or not)
   bool paused = false;
   bool playlist = false;     // a playlist entry plays
   uint16_t volume = 0xFFFF;  // 0..0xFFFF
