@@ -82,6 +82,7 @@ const char kIntrospection[] = R"(  <interface name="org.mpris.MediaPlayer2">
     <method name="OpenUri"><arg name="Uri" type="s" direction="in"/></method>
     <signal name="Seeked"><arg name="Position" type="x"/></signal>
     <property name="PlaybackStatus" type="s" access="read"/>
+    <property name="LoopStatus" type="s" access="readwrite"/>
     <property name="Rate" type="d" access="readwrite"/>
     <property name="Metadata" type="a{sv}" access="read"/>
     <property name="Volume" type="d" access="readwrite"/>
@@ -221,6 +222,7 @@ class Mpris::Object : public QDBusVirtualObject {
                       "audio/x-mdl", "audio/x-fnk", "application/x-zelko-playlist"};
     } else if (interface == kPlayer) {
       map["PlaybackStatus"] = QString::fromLatin1(PlaybackStatusName(state));
+      map["LoopStatus"] = QString::fromLatin1(LoopStatusName(state));
       map["Rate"] = 1.0;
       map["MinimumRate"] = 1.0;
       map["MaximumRate"] = 1.0;
@@ -270,6 +272,16 @@ class Mpris::Object : public QDBusVirtualObject {
         ReportChanges();
         return true;
       }
+      if (interface == kPlayer && property == "LoopStatus") {
+        const std::vector<int> commands = LoopStatusCommands(value.toString().toStdString());
+        if (commands.empty())
+          return error("org.freedesktop.DBus.Error.InvalidArgs",
+                       "LoopStatus is None, Track or Playlist");
+        for (int command : commands) shell_.Execute(command);
+        connection.send(message.createReply());
+        ReportChanges();
+        return true;
+      }
       if (interface == kPlayer && property == "Rate") {  // only 1.0 is there: kept as it is
         connection.send(message.createReply());
         return true;
@@ -288,6 +300,8 @@ class Mpris::Object : public QDBusVirtualObject {
     if (now.file != last_.file || now.title != last_.title || now.lengthMs != last_.lengthMs)
       changed["Metadata"] = Metadata(now);
     if (now.volume != last_.volume) changed["Volume"] = MediaVolume(now.volume);
+    if (LoopStatusName(now) != std::string(LoopStatusName(last_)))
+      changed["LoopStatus"] = QString::fromLatin1(LoopStatusName(now));
     last_ = now;
     if (changed.isEmpty()) return;
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kProperties, "PropertiesChanged");

@@ -32,6 +32,18 @@ const char* PlaybackStatusName(const ShellMediaState& state) {
   return state.paused ? "Paused" : "Playing";
 }
 
+const char* LoopStatusName(const ShellMediaState& state) {
+  if (state.repeatModule) return "Track";
+  return state.repeatPlaylist ? "Playlist" : "None";
+}
+
+std::vector<int> LoopStatusCommands(const std::string& name) {
+  if (name == "None") return {PC_REPEATMOFF, PC_REPEATPOFF};
+  if (name == "Track") return {PC_REPEATMON};
+  if (name == "Playlist") return {PC_REPEATMOFF, PC_REPEATPON};
+  return {};
+}
+
 double MediaVolume(uint16_t volume) {
   return volume / 65535.0;
 }

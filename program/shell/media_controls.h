@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell.h"
 
@@ -15,6 +16,12 @@ int MediaCommand(MediaAction action, const ShellMediaState& state);
 
 // "Playing", "Paused" or "Stopped".
 const char* PlaybackStatusName(const ShellMediaState& state);
+
+// The repeat modes as the media controls' loop status: "Track" (repeat the module, which wins),
+// "Playlist" or "None".
+const char* LoopStatusName(const ShellMediaState& state);
+// The PC_ commands that set a loop status; empty for a name that is none of the three.
+std::vector<int> LoopStatusCommands(const std::string& name);
 
 // The media controls' volume, 0.0 to 1.0, and back (clamped; not a number gives 0).
 double MediaVolume(uint16_t volume);

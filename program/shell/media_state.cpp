@@ -10,6 +10,8 @@ ShellMediaState Shell::MediaState() const {
   state.volume = s.volume;
   state.file = s.musicPath;
   state.playlist = s.playlistIndex >= 0 && impl_->PlaylistCount() > 0;
+  state.repeatModule = s.repeatMod != 0;
+  state.repeatPlaylist = s.repeatPlaylist != 0;
   const PlaybackControl* playback = impl_->playback.get();
   if (playback == nullptr) return state;
   state.playing = playback->Playing();

@@ -52,7 +52,9 @@ struct ShellHooks {
 struct ShellMediaState {
   bool playing = false;  // a module plays (paused or not)
   bool paused = false;
-  bool playlist = false;     // a playlist entry plays
+  bool playlist = false;  // a playlist entry plays
+  bool repeatModule = false;
+  bool repeatPlaylist = false;
   uint16_t volume = 0xFFFF;  // 0..0xFFFF
   std::string file;          // the module file, empty when none is set
   std::string title;         // the loaded module's title

@@ -66,6 +66,10 @@ if call org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player
   string:PlaybackStatus variant:string:Stopped >/dev/null 2>&1; then
   fail "a read-only property was set"
 fi
+wait_for LoopStatus '"None"'
+call org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:LoopStatus \
+  variant:string:Track >/dev/null || fail "setting LoopStatus"
+wait_for LoopStatus '"Track"'
 call org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2 string:Identity |
   grep -F '"Zelko Player"' >/dev/null || fail "Identity"
 
@@ -74,7 +78,10 @@ status=0
 wait "$pid" || status=$?
 pid=
 [ "$status" -eq 0 ] || fail "zelko ended with $status"
-# The volume set over the bus is the player's own: it is stored at exit.
-"$qxreg" dump 'HKCU\Software\Korvid\ZelkoPlayer\1' | grep -i '"Volume"=hex:00,40' >/dev/null ||
-  fail "the stored volume: $("$qxreg" dump 'HKCU\Software\Korvid\ZelkoPlayer\1' | grep Volume)"
+# The volume and the repeat set over the bus are the player's own: they are stored at exit.
+"$qxreg" dump 'HKCU\Software\Korvid\ZelkoPlayer\1' >"$work/settings.reg"
+grep -i '"Volume"=hex:00,40' "$work/settings.reg" >/dev/null ||
+  fail "the stored volume: $(grep Volume "$work/settings.reg")"
+grep -i '"Repeat mod"=hex:01' "$work/settings.reg" >/dev/null ||
+  fail "the stored repeat: $(grep Repeat "$work/settings.reg")"
 echo "MPRIS answered"

@@ -52,6 +52,19 @@ TEST(MediaControls, EachActionInEachState) {
   EXPECT_STREQ(PlaybackStatusName(paused), "Paused");
 }
 
+TEST(MediaControls, LoopStatusIsTheRepeatModes) {
+  ShellMediaState s;
+  EXPECT_STREQ(LoopStatusName(s), "None");
+  s.repeatPlaylist = true;
+  EXPECT_STREQ(LoopStatusName(s), "Playlist");
+  s.repeatModule = true;
+  EXPECT_STREQ(LoopStatusName(s), "Track") << "the module repeats before the list moves on";
+  EXPECT_EQ(LoopStatusCommands("None"), (std::vector<int>{PC_REPEATMOFF, PC_REPEATPOFF}));
+  EXPECT_EQ(LoopStatusCommands("Track"), (std::vector<int>{PC_REPEATMON}));
+  EXPECT_EQ(LoopStatusCommands("Playlist"), (std::vector<int>{PC_REPEATMOFF, PC_REPEATPON}));
+  EXPECT_TRUE(LoopStatusCommands("track").empty());
+}
+
 TEST(MediaControls, VolumeBothWaysAndClamped) {
   EXPECT_EQ(PlayerVolume(MediaVolume(0)), 0);
   EXPECT_EQ(PlayerVolume(MediaVolume(0x8000)), 0x8000);
