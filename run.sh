@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds the library, the tools and the player, then plays the built-in demo module: where there is
-# a display ($DISPLAY or $WAYLAND_DISPLAY) in the skinned player, zelko; otherwise it prints the
-# module's information, renders it to build/demo.wav, and plays it on the sound card when there is
-# one. Installs missing Debian packages first.
+# Builds what it runs (the library, qxplay, the demo module and, where there is a display, the
+# player with its default design; not the tests or benchmarks), then plays the built-in demo
+# module: where there is a display ($DISPLAY or $WAYLAND_DISPLAY) in the skinned player, zelko;
+# otherwise it prints the module's information, renders it to build/demo.wav, and plays it on the
+# sound card when there is one. Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+display=${DISPLAY:-}${WAYLAND_DISPLAY:-}
+targets=(qxplay demo_module)
+[ -n "$display" ] && targets+=(zelko zelko_default_design)
+cmake --build build -j"$(nproc)" --target "${targets[@]}"
 
 demo=build/share/qx/demo.mod
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "$display" ]; then
   echo "Starting zelko on $demo (Alt+X or the close button ends it)"
   exec build/bin/zelko "$demo"
 fi

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (choseX11) unsetenv("QT_QPA_PLATFORM");
   QApplication::setApplicationName("zelko");
+  QApplication::setDesktopFileName("net.korvid.Zelko");  // the launcher: its name and icon
   std::vector<std::string> args(argv + 1, argv + argc);
   return zelko_qt::RunPlayer(args);
 }

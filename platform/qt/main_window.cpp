@@ -5,10 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
 #include "qt/key_code.h"
+#include "window_zoom.h"
 
 namespace zelko_qt {
 namespace {
@@ -19,8 +21,9 @@ std::optional<MouseButton> ShellButton(Qt::MouseButton button) {
   return std::nullopt;
 }
 
-QPoint At(const QMouseEvent* event) {
-  return event->position().toPoint();
+// The design pixel under the mouse.
+QPoint At(const QMouseEvent* event, const WindowScale& scale) {
+  return scale.ToDesign(event->position());
 }
 
 }  // namespace
@@ -35,13 +38,27 @@ MainWindow::MainWindow(Shell& shell)
 }
 
 void MainWindow::SetShape(std::span<const ShapeRect> shape) {
+  shape_.assign(shape.begin(), shape.end());
   if (shape.empty()) {
     clearMask();
     return;
   }
   QRegion region;
-  for (const ShapeRect& r : shape) region += QRect(r.x, r.y, r.width, r.height);
+  for (const ShapeRect& r : shape) region += scale_.ToWindow(QRect(r.x, r.y, r.width, r.height));
   setMask(region);
+}
+
+void MainWindow::SetZoom(uint8_t setting) {
+  zoomSetting_ = setting;
+  Rescale();
+}
+
+void MainWindow::Rescale() {
+  ratio_ = devicePixelRatioF();
+  scale_ = WindowScale(EffectiveZoom(zoomSetting_, ratio_), ratio_);
+  if (designSize_.isValid()) setFixedSize(scale_.ToWindow(designSize_));
+  SetShape(std::vector<ShapeRect>(shape_));
+  update();
 }
 
 void MainWindow::ChangeFlag(Qt::WindowType flag, bool on) {
@@ -72,7 +89,8 @@ void MainWindow::SetMinimizeAllowed(bool allowed) {
 void MainWindow::Place(int x, int y, int width, int height) {
   placing_ = true;
   placedAt_ = QPoint(x, y);
-  setFixedSize(width, height);
+  designSize_ = QSize(width, height);
+  setFixedSize(scale_.ToWindow(designSize_));
   move(x, y);
   placing_ = false;
 }
@@ -104,7 +122,7 @@ void MainWindow::RefreshChanged(bool immediately) {
     shownWidth_ = b.width;
     shownHeight_ = b.height;
     shown_.assign(static_cast<size_t>(b.width) * b.height, 0);
-    changed = rect();
+    changed = QRect(0, 0, b.width, b.height);
   }
   for (int row = 0; row < b.height; ++row) {
     const uint16_t* now = b.pixels + static_cast<size_t>(row) * b.stride;
@@ -117,6 +135,7 @@ void MainWindow::RefreshChanged(bool immediately) {
     changed |= QRect(left, b.height - 1 - row, right - left + 1, 1);  // rows run bottom-up
   }
   if (changed.isEmpty()) return;
+  changed = scale_.Covering(changed);
   if (immediately)
     repaint(changed);
   else
@@ -124,6 +143,8 @@ void MainWindow::RefreshChanged(bool immediately) {
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
+  // On a screen of another ratio the window is scaled anew, once this paint is over.
+  if (devicePixelRatioF() != ratio_) QTimer::singleShot(0, this, [this] { Rescale(); });
   if (!shell_.Paint()) return;
   const ShellWindowBuffer buffer = shell_.WindowBuffer();
   if (buffer.pixels == nullptr || buffer.width <= 0 || buffer.height <= 0) return;
@@ -132,6 +153,8 @@ void MainWindow::paintEvent(QPaintEvent*) {
                      static_cast<qsizetype>(buffer.stride) * 2, QImage::Format_RGB555);
   QPainter painter(this);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);  // design pixels stay sharp
+  painter.scale(scale_.factor(), scale_.factor());
   painter.translate(0, buffer.height);
   painter.scale(1, -1);
   painter.drawImage(0, 0, image);
@@ -139,21 +162,21 @@ void MainWindow::paintEvent(QPaintEvent*) {
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
   if (auto button = ShellButton(event->button()))
-    shell_.OnButtonDown(*button, At(event).x(), At(event).y(), false);
+    shell_.OnButtonDown(*button, At(event, scale_).x(), At(event, scale_).y(), false);
 }
 
 void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (auto button = ShellButton(event->button()))
-    shell_.OnButtonDown(*button, At(event).x(), At(event).y(), true);
+    shell_.OnButtonDown(*button, At(event, scale_).x(), At(event, scale_).y(), true);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (auto button = ShellButton(event->button()))
-    shell_.OnButtonUp(*button, At(event).x(), At(event).y());
+    shell_.OnButtonUp(*button, At(event, scale_).x(), At(event, scale_).y());
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-  shell_.OnMouseMove(At(event).x(), At(event).y());
+  shell_.OnMouseMove(At(event, scale_).x(), At(event, scale_).y());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

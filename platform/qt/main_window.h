@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "qt/window_scale.h"
 #include "shell.h"
 
 namespace zelko_qt {
@@ -26,6 +27,10 @@ class MainWindow : public QWidget {
   void RefreshChanged(bool immediately);
   // Shows, minimises or hides the window; state changes made here are not reported as requests.
   void Show(WindowShow show);
+  // The zoom setting (window_zoom.h); Place, SetShape, painting and the mouse stay in design
+  // pixels.
+  void SetZoom(uint8_t setting);
+  const WindowScale& Scale() const { return scale_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,6 +53,14 @@ class MainWindow : public QWidget {
   QPoint placedAt_;
   bool placing_ = false;
   bool showing_ = false;
+  // Places, shapes and repaints the window at the zoom in effect.
+  void Rescale();
+
+  uint8_t zoomSetting_ = 0;
+  double ratio_ = 1;  // Qt's device-pixel ratio the scale was made for
+  WindowScale scale_;
+  QSize designSize_;
+  std::vector<ShapeRect> shape_;
   std::vector<uint16_t> shown_;  // the buffer as of the last paint request, rows bottom-up
   int shownWidth_ = 0, shownHeight_ = 0;
 };

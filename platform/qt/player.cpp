@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "qt/mpris.h"
 #include "qt/qt_platform.h"
 #include "qt/signal_exit.h"
 #include "shell.h"
@@ -32,6 +33,7 @@ int RunPlayer(const std::vector<std::string>& args,
   // An exit asked for while start-up still ran (a signal during a start-up message) ended the
   // loops that ran then; the main loop is not entered at all.
   if (platform.QuitCode() < 0) {
+    Mpris mpris(shell);  // media keys and the desktop's media controls
     if (started) started(shell, platform);
     QApplication::exec();
   }

@@ -111,8 +111,14 @@ bool QtPlatform::StartSystemMove() {
   return handle != nullptr && handle->startSystemMove();
 }
 
+void QtPlatform::SetWindowZoom(uint8_t setting) {
+  if (window_) window_->SetZoom(setting);
+}
+
 bool QtPlatform::GetCursorPosition(int* x, int* y) {
-  const QPoint at = QCursor::pos();
+  QPoint at = QCursor::pos();
+  // The shell measures from the window's corner in design pixels.
+  if (window_) at = window_->pos() + window_->Scale().ToDesign(at - window_->pos());
   *x = at.x();
   *y = at.y();
   return true;

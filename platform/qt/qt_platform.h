@@ -36,6 +36,7 @@ class QtPlatform : public QObject, public ShellPlatform {
   void SetWindowGeometry(int x, int y, int width, int height) override;
   bool GetWindowPosition(int* x, int* y) override;
   void SetWindowShape(std::span<const ShapeRect> shape) override;
+  void SetWindowZoom(uint8_t setting) override;
   void Repaint(bool immediately) override;
   void RepaintRect(int x, int y, int width, int height, bool immediately) override;
   void ShowWindow(WindowShow show) override;

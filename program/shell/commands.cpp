@@ -11,6 +11,7 @@
 #include "module_filters.h"
 #include "playback_rules.h"
 #include "shell_impl.h"
+#include "window_zoom.h"
 #include "zelko_menu.h"
 
 namespace {
@@ -237,6 +238,11 @@ void Shell::Impl::MenuCommand(int id) {
     Execute(*command, -1);
     return;
   }
+  if (ZoomMenuChoice(id, &zoom)) {
+    SaveZoom(store.Root(), instance, zoom);
+    platform.SetWindowZoom(zoom);
+    return;
+  }
   int designIndex = 0, scheme = 0;
   if (id >= kDesignMenuFirstId && id <= kDesignMenuLastId &&
       DesignMenuChoice(designs, id, designIndex, scheme))
@@ -255,7 +261,9 @@ void Shell::Impl::ShowMenu() {
   state.currentDesign = currentDesign;
   state.currentScheme = settings().usedScheme;
   menuOpen = true;
-  int id = platform.ShowPopupMenu(BuildZelkoMenu(state));
+  MenuModel menu = BuildZelkoMenu(state);
+  AddZoomMenu(menu, zoom);
+  int id = platform.ShowPopupMenu(menu);
   menuOpen = false;
   int x = 0, y = 0;
   if (CursorInWindow(&x, &y)) design.OnMouseMove(x, y);

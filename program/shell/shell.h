@@ -48,6 +48,20 @@ struct ShellHooks {
   std::function<std::optional<std::string>(int index)> playlistEntry;
 };
 
+// What the desktop's media controls show of the player (MPRIS).
+struct ShellMediaState {
+  bool playing = false;  // a module plays (paused or not)
+  bool paused = false;
+  bool playlist = false;  // a playlist entry plays
+  bool repeatModule = false;
+  bool repeatPlaylist = false;
+  uint16_t volume = 0xFFFF;  // 0..0xFFFF
+  std::string file;          // the module file, empty when none is set
+  std::string title;         // the loaded module's title
+  uint32_t lengthMs = 0;     // one pass of the loaded module
+  uint32_t positionMs = 0;   // elapsed, to the second
+};
+
 class Shell {
  public:
   explicit Shell(ShellPlatform& platform);
@@ -100,6 +114,10 @@ class Shell {
   bool Playing() const;
   // Runs one command as a design button, key or menu would (parameter -1: the focused button).
   void Execute(int command, int parameter = -1);
+  // The desktop's media controls (media_state.cpp): what plays, and the volume set from there,
+  // as the volume slider sets it.
+  ShellMediaState MediaState() const;
+  void SetVolume(uint16_t volume);
   // The call points; set them before Start.
   ShellHooks& Hooks();
 

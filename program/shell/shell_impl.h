@@ -104,4 +104,5 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   bool controlIconsShown = false;
   bool systemMove = false;  // the platform moves the window in the current drag
   int currentDesign = -1;   // index in designs
+  uint8_t zoom = 0;         // "Zoom", outside the binding table (window_zoom.h)
 };

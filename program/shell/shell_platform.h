@@ -119,6 +119,10 @@ class ShellPlatform {
   virtual bool GetWindowPosition(int* x, int* y) = 0;
   // The window's shape: the union of the rectangles; an empty list means the whole rectangle.
   virtual void SetWindowShape(std::span<const ShapeRect> shape) = 0;
+  // The zoom the window is shown at (window_zoom.h: 0 auto, 1..3). Geometry, shape, painting and
+  // the mouse stay in design pixels: the platform scales them and maps the mouse back. The
+  // default shows design pixels as they are.
+  virtual void SetWindowZoom(uint8_t /*setting*/) {}
   // Asks for the window to be painted: Shell::Paint, then a blit of Shell::WindowBuffer. With
   // immediately, painting happens before the call returns; otherwise at the next event.
   virtual void Repaint(bool immediately) = 0;

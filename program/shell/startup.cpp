@@ -11,6 +11,7 @@
 #include "playback_rules.h"
 #include "shell_impl.h"
 #include "terminal_compile.h"
+#include "window_zoom.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ std::optional<int> Shell::Impl::Start(const std::vector<std::string>& args,
     return 0;
   }
   if (!platform.CreateMainWindow(kWindowTitle)) return Fatal(kWindowInitFailed);
+  zoom = LoadZoom(store.Root(), instance);
+  platform.SetWindowZoom(zoom);
   running = true;
   if (!SwitchDesign(currentDesign, settings().usedScheme)) return 1;
   StartPlayback(withFile);

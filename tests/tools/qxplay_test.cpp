@@ -73,13 +73,15 @@ TEST(QxplayTool, HelpListsEveryCommandAndOption) {
                            "--no-interpolation", "--low-quality", "--seconds", "play", "--repeat",
                            "space", "next order", "previous order", "quit", "Exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
-  for (const char* word : {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect"})
+  for (const char* word : {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect",
+                           "OUT.flac", "Ogg Vorbis", "--all DIR -o OUTDIR", "--format", "--jobs"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   EXPECT_EQ(Qxplay("render --help").status, 0);
 }
 
 TEST(QxplayTool, UsageErrorsExitWithTwo) {
   const std::string song = Quote(Song().save(TempPath("usage.mod")));
+  const std::string folder = TempPath("");
   const std::string out = Quote(TempPath("usage.wav"));
   const std::string cases[] = {
       "",
@@ -94,6 +96,12 @@ TEST(QxplayTool, UsageErrorsExitWithTwo) {
       "render " + song + " -o " + out + " --rate 44100.5",
       "render " + song + " -o " + out + " --seconds -1",
       "render " + song + " -o " + out + " --seconds x",
+      "render --all",
+      "render --all " + Quote(folder),
+      "render --all " + Quote(folder) + " " + song + " -o " + out,
+      "render --all " + Quote(folder) + " -o " + out + " --format mp3",
+      "render --all " + Quote(folder) + " -o " + out + " --jobs 0",
+      "render --all /nonexistent/folder -o " + out,
       "play",
       "play --fast " + song,
   };
@@ -117,6 +125,7 @@ TEST(QxplayTool, AMissingFileExitsWithOneAndThePlayersMessage) {
             "\"message\":\"Module not found.\\nTry to find it on the disc.\"}\n");
   r = Qxplay("render /nonexistent/song.mod -o " + Quote(TempPath("missing.wav")));
   EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::ifstream(TempPath("missing.wav"))) << "no empty file left behind";
   r = Qxplay("render " + Quote(QX_DEMO_MODULE) + " -o /nonexistent/dir/out.wav");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Can't create file."), std::string::npos);
@@ -200,6 +209,82 @@ TEST(QxplayTool, TheDemoRendersForItsWholeLength) {
   WavInfo wav;
   ASSERT_TRUE(ReadWavInfo(out, wav));
   EXPECT_NEAR(double(wav.Frames()), ms * 44.1, 882);
+}
+
+// The samples sox decodes from a sound file, as raw signed 16-bit frames.
+std::string Decoded(const std::string& path) {
+  const std::string raw = path + ".raw";
+  const std::string command = "sox " + Quote(path) + " -t s16 " + Quote(raw) + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  return Slurp(raw);
+}
+
+// What `soxi -a` shows of a file's tags.
+std::string Tags(const std::string& path) {
+  const std::string out = path + ".tags";
+  if (std::system(("soxi -a " + Quote(path) + " >" + Quote(out) + " 2>/dev/null").c_str()) != 0)
+    return "";
+  return Slurp(out);
+}
+
+#define SKIP_WITHOUT_SOX()                                                       \
+  do {                                                                           \
+    if (std::system("command -v sox >/dev/null") != 0) GTEST_SKIP() << "no sox"; \
+  } while (0)
+
+TEST(QxplayTool, RenderEncodesByTheOutputsExtensionWithTags) {
+  SKIP_WITHOUT_DEVICE();
+  SKIP_WITHOUT_SOX();
+  const std::string song = Quote(Song().save(TempPath("encode.mod")));
+  for (const char* options : {"--seconds 2", "--seconds 2 --rate 22050 --mono --8bit"}) {
+    SCOPED_TRACE(options);
+    const std::string wav = TempPath(UniqueName(".wav")), flac = TempPath(UniqueName(".FLAC")),
+                      ogg = TempPath(UniqueName(".ogg"));
+    for (const std::string& out : {wav, flac, ogg}) {
+      Result r = Qxplay("render " + song + " -o " + Quote(out) + " " + options);
+      ASSERT_EQ(r.status, 0) << out << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_FALSE(std::ifstream(out + ".part.wav")) << "the intermediate file is left behind";
+    }
+    const std::string samples = Decoded(wav);
+    ASSERT_GT(samples.size(), 10000u);
+    EXPECT_TRUE(Decoded(flac) == samples) << "FLAC is lossless";
+    const std::string vorbis = Decoded(ogg);
+    EXPECT_NEAR(double(vorbis.size()), double(samples.size()), samples.size() * 0.01);
+    for (const std::string& out : {flac, ogg}) {
+      const std::string tags = Tags(out);
+      EXPECT_NE(tags.find("fixture \"song\""), std::string::npos) << out << ": " << tags;
+      EXPECT_NE(tags.find("ProTracker"), std::string::npos) << out << ": " << tags;
+    }
+    EXPECT_EQ(Tags(wav), "");  // the WAVE file is as before: no tags
+  }
+}
+
+TEST(QxplayTool, RenderAllMirrorsTheTreeAndListsTheFailures) {
+  SKIP_WITHOUT_DEVICE();
+  const std::string in = TempPath(UniqueName("_in")), out = TempPath(UniqueName("_out"));
+  std::system(
+      ("rm -rf " + Quote(in) + " " + Quote(out) + " && mkdir -p " + Quote(in + "/a/b")).c_str());
+  Song().save(in + "/one.mod");
+  Song().save(in + "/a/b/two.MOD");
+  Song().save(in + "/a/mod.three");
+  std::ofstream(in + "/a/broken.xm") << std::string(3000, 'j');
+  std::ofstream(in + "/a/notes.txt") << "not a module";
+  Result r = Qxplay("render --all " + Quote(in) + " -o " + Quote(out) + " --seconds 1 --jobs 3");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("broken.xm: Unknown module format."), std::string::npos) << r.err;
+  for (const char* made : {"/one.mod.flac", "/a/b/two.MOD.flac", "/a/mod.three.flac"})
+    EXPECT_TRUE(std::ifstream(out + made)) << made;
+  EXPECT_FALSE(std::ifstream(out + "/a/notes.txt.flac"));
+  EXPECT_FALSE(std::ifstream(out + "/a/broken.xm.flac"));
+
+  std::system(("rm " + Quote(in + "/a/broken.xm")).c_str());
+  r = Qxplay("render --all " + Quote(in) + " -o " + Quote(out) + " --seconds 1 --format wav");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no progress line off a terminal
+  WavInfo info;
+  ASSERT_TRUE(ReadWavInfo(out + "/a/b/two.MOD.wav", info));
+  EXPECT_NEAR(double(info.Frames()), 44100, 882);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// qxplay render: one pass of the song through the real device path into a WAVE file.
+// qxplay render: one pass of the song through the real device path into a WAVE file, encoded
+// afterwards as FLAC or Ogg Vorbis when the output name asks for it.
 //
 // The device writes through its wav backend as fast as the machine allows and always runs ahead of
 // what it reports as played by its buffer ring; the song's two silent start ticks come first. The
@@ -14,6 +15,8 @@
 
 #include "commands.h"
 #include "host.h"
+#include "render_all.h"
+#include "sound_file.h"
 #include "wav_file.h"
 
 namespace {
@@ -22,6 +25,10 @@ constexpr int kStartTicks = 2;  // the player's silent ticks before the first ro
 
 struct RenderRequest {
   std::string input, output;
+  std::string allDir;              // --all: the folder tree to render
+  std::string allFormat = "flac";  // --all: the extension of the files written
+  int jobs = 0;                    // --all: renders at once; 0 = one per core
+  Args passOn;                     // --all: the options each render gets
   OutputFormat format;
   double seconds = -1;  // < 0: the whole song
   bool echo = false;
@@ -44,8 +51,23 @@ int Parse(const Args& args, RenderRequest& r) {
     };
     std::string v;
     double number = 0;
+    const size_t before = i;
     if (a == "-o" || a == "--output") {
       if (!value(r.output)) return UsageError(a + " needs a file name");
+      continue;
+    } else if (a == "--all") {
+      if (!value(r.allDir)) return UsageError("--all needs a folder");
+      continue;
+    } else if (a == "--format") {
+      if (!value(r.allFormat) || FormatForName("." + r.allFormat) == SoundFormat::kUnknown)
+        return UsageError("--format needs flac, ogg or wav");
+      continue;
+    } else if (a == "--jobs" || a == "-j") {
+      if (!value(v) || !ParseNumber(v, number) || number < 1 || number > 256 ||
+          number != static_cast<int>(number))
+        return UsageError(a + " needs a whole number from 1 to 256");
+      r.jobs = static_cast<int>(number);
+      continue;
     } else if (a == "--rate") {
       if (!value(v) || !ParseNumber(v, number) || number < 4000 || number > 65535 ||
           number != static_cast<uint32_t>(number))
@@ -74,9 +96,16 @@ int Parse(const Args& args, RenderRequest& r) {
       return UsageError("unknown option '" + a + "' for render");
     } else if (r.input.empty()) {
       r.input = a;
+      continue;
     } else {
       return UsageError("render takes one FILE");
     }
+    r.passOn.insert(r.passOn.end(), args.begin() + before, args.begin() + i + 1);
+  }
+  if (!r.allDir.empty()) {
+    if (!r.input.empty()) return UsageError("render --all takes a folder, not a FILE");
+    if (r.output.empty()) return UsageError("render --all needs -o OUTDIR");
+    return 0;
   }
   if (r.input.empty()) return UsageError("render needs a FILE");
   if (r.output.empty()) return UsageError("render needs -o OUT.wav");
@@ -97,13 +126,22 @@ void ShowProgress(uint64_t doneMs, uint64_t totalMs) {
 int RunRender(const Args& args) {
   RenderRequest request;
   if (int r = Parse(args, request); r != 0) return r;
+  if (!request.allDir.empty()) {
+    const RenderAllRequest all{request.allDir, request.output, request.allFormat, request.jobs,
+                               request.passOn};
+    return RenderAll(all);
+  }
+  const SoundFormat format = FormatForName(request.output);
+  const bool encode = format == SoundFormat::kFlac || format == SoundFormat::kVorbis;
   if (std::FILE* probe = std::fopen(request.output.c_str(), "wb"); probe != nullptr) {
     std::fclose(probe);
   } else {
     ReportLoadFailure(request.output, QX_ERR_CREATE_FILE);
     return 1;
   }
-  setenv("QX_AUDIO", ("wav:" + request.output).c_str(), 1);
+  // A compressed file is encoded from a WAVE file beside it.
+  const std::string wavPath = encode ? request.output + ".part.wav" : request.output;
+  setenv("QX_AUDIO", ("wav:" + wavPath).c_str(), 1);
 
   cQXEngine* engine = qxCreateEngine();
   if (engine == nullptr) {
@@ -116,6 +154,7 @@ int RunRender(const Args& args) {
       r != 0) {
     ReportLoadFailure(request.input, r);
     engine->Destroy();
+    std::remove(request.output.c_str());  // only the empty file made above
     return 1;
   }
   cBasePCMDev* device = engine->devices[kWaveDevice];
@@ -166,17 +205,26 @@ int RunRender(const Args& args) {
     std::fputc('\n', stderr);
   }
   m.player->Stop();
+  SoundTags tags;
+  if (m.info.title != nullptr) tags.title = m.info.title;
+  if (m.info.trackerName != nullptr) tags.tracker = m.info.trackerName;
   CloseModule(m);
   engine->Destroy();
-  if (stalled) {
-    std::fprintf(stderr, "qxplay: %s: the output device stopped before the end\n",
-                 request.input.c_str());
+  const auto fail = [&](const std::string& path, const std::string& error) {
+    std::fprintf(stderr, "qxplay: %s: %s\n", path.c_str(), error.c_str());
+    if (encode) {
+      std::remove(wavPath.c_str());
+      std::remove(request.output.c_str());
+    }
     return 1;
-  }
+  };
+  if (stalled) return fail(request.input, "the output device stopped before the end");
   std::string error;
-  if (!TrimWav(request.output, leadFrames, songFrames, error)) {
-    std::fprintf(stderr, "qxplay: %s: %s\n", request.output.c_str(), error.c_str());
-    return 1;
+  if (!TrimWav(wavPath, leadFrames, songFrames, error)) return fail(wavPath, error);
+  if (encode) {
+    if (!EncodeSoundFile(wavPath, request.output, format, tags, error))
+      return fail(request.output, error);
+    std::remove(wavPath.c_str());
   }
   return 0;
 }
