@@ -22,6 +22,7 @@ struct CompareSettings {
   double maxOffsetSeconds = 2.0;   // lags searched to line the renders up
   double alignSeconds = 60.0;      // how much of the reference's start decides the lag
   double brightnessFloorDb = -60;  // quieter windows have no brightness
+  double steadyDb = 1.0;           // level contours varying less (standard deviation) are steady
   int maxCents = 1300;
 };
 
