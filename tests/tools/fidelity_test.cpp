@@ -125,7 +125,9 @@ Render HeldTone(double rippleDb, double hz, bool decays = false) {
 
 TEST(Fidelity, SteadyLevelsMatchWhateverTheirRipples) {
   // Two held tones whose ripples run apart correlate by chance; both are steady, so they match.
-  EXPECT_EQ(Compare(HeldTone(0.3, 3.0), HeldTone(0.3, 1.7)).loudnessR, 1.0);
+  const Comparison held = Compare(HeldTone(0.3, 3.0), HeldTone(0.3, 1.7));
+  EXPECT_EQ(held.loudnessR, 1.0);
+  EXPECT_EQ(held.offsetSeconds, 0.0);  // nothing to line up by
   // A steady tone is not a decaying one.
   EXPECT_LT(Compare(HeldTone(0.3, 3.0), HeldTone(0, 0, true)).loudnessR, 0.5);
 }

@@ -51,8 +51,13 @@ Comparison Compare(const Render& ours, const Render& ref, const CompareSettings&
   const double rate = ref.rate;
   const size_t hop = std::max<size_t>(1, static_cast<size_t>(rate / 100));  // 10 ms
   const std::vector<double> oursHops = HopLevels(ours, hop), refHops = HopLevels(ref, hop);
-  const long lag = BestLag(oursHops, refHops, static_cast<long>(settings.maxOffsetSeconds * 100),
-                           static_cast<size_t>(settings.alignSeconds * 100));
+  // A steady render has nothing to line up by.
+  const bool steady =
+      SpreadDb(oursHops) < settings.steadyDb || SpreadDb(refHops) < settings.steadyDb;
+  const long lag =
+      steady ? 0
+             : BestLag(oursHops, refHops, static_cast<long>(settings.maxOffsetSeconds * 100),
+                       static_cast<size_t>(settings.alignSeconds * 100));
   c.offsetSeconds = lag / 100.0;
   const size_t oursFirst = lag > 0 ? lag * hop : 0, refFirst = lag < 0 ? -lag * hop : 0;
   const size_t common = std::min(ours.Frames() - std::min(ours.Frames(), oursFirst),
