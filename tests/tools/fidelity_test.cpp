@@ -109,6 +109,29 @@ TEST(Fidelity, SilenceMatchesSilenceOnly) {
   EXPECT_TRUE(std::isnan(one.cents));
 }
 
+// A held tone whose level ripples by `rippleDb` at `hz`, and a decaying one.
+Render HeldTone(double rippleDb, double hz, bool decays = false) {
+  Render r;
+  r.left.resize(kRate * 4);
+  for (size_t i = 0; i < r.left.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double db = decays ? -10.0 * t : rippleDb * std::sin(2 * std::numbers::pi * hz * t);
+    r.left[i] = static_cast<int16_t>(8000 * std::pow(10, db / 20) *
+                                     std::sin(2 * std::numbers::pi * 440 * t));
+  }
+  r.right = r.left;
+  return r;
+}
+
+TEST(Fidelity, SteadyLevelsMatchWhateverTheirRipples) {
+  // Two held tones whose ripples run apart correlate by chance; both are steady, so they match.
+  const Comparison held = Compare(HeldTone(0.3, 3.0), HeldTone(0.3, 1.7));
+  EXPECT_EQ(held.loudnessR, 1.0);
+  EXPECT_EQ(held.offsetSeconds, 0.0);  // nothing to line up by
+  // A steady tone is not a decaying one.
+  EXPECT_LT(Compare(HeldTone(0.3, 3.0), HeldTone(0, 0, true)).loudnessR, 0.5);
+}
+
 TEST(Fidelity, ReadsStereoAndMonoWaveFilesAndRefusesOthers) {
   const std::string stereo = WaveWriter()
                                  .channels(2)

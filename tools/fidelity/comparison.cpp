@@ -33,6 +33,15 @@ std::vector<double> LongTermPower(StereoSpectrum& spectrum, const Render& render
   return sum;
 }
 
+// Standard deviation.
+double SpreadDb(const std::vector<double>& v) {
+  if (v.empty()) return 0;
+  double sum = 0, squares = 0;
+  for (double x : v) sum += x, squares += x * x;
+  const double mean = sum / v.size();
+  return std::sqrt(std::max(0.0, squares / v.size() - mean * mean));
+}
+
 }  // namespace
 
 Comparison Compare(const Render& ours, const Render& ref, const CompareSettings& settings) {
@@ -42,8 +51,13 @@ Comparison Compare(const Render& ours, const Render& ref, const CompareSettings&
   const double rate = ref.rate;
   const size_t hop = std::max<size_t>(1, static_cast<size_t>(rate / 100));  // 10 ms
   const std::vector<double> oursHops = HopLevels(ours, hop), refHops = HopLevels(ref, hop);
-  const long lag = BestLag(oursHops, refHops, static_cast<long>(settings.maxOffsetSeconds * 100),
-                           static_cast<size_t>(settings.alignSeconds * 100));
+  // A steady render has nothing to line up by.
+  const bool steady =
+      SpreadDb(oursHops) < settings.steadyDb || SpreadDb(refHops) < settings.steadyDb;
+  const long lag =
+      steady ? 0
+             : BestLag(oursHops, refHops, static_cast<long>(settings.maxOffsetSeconds * 100),
+                       static_cast<size_t>(settings.alignSeconds * 100));
   c.offsetSeconds = lag / 100.0;
   const size_t oursFirst = lag > 0 ? lag * hop : 0, refFirst = lag < 0 ? -lag * hop : 0;
   const size_t common = std::min(ours.Frames() - std::min(ours.Frames(), oursFirst),
@@ -64,13 +78,12 @@ Comparison Compare(const Render& ours, const Render& ref, const CompareSettings&
       if (!std::isnan(bo) && !std::isnan(br)) oursBright.push_back(bo), refBright.push_back(br);
     }
   }
-  c.loudnessR = Pearson(oursLevels, refLevels);
-  // A contour without any change (silence, mostly) correlates with nothing: two of them match.
-  const auto flat = [](const std::vector<double>& v) {
-    return std::all_of(v.begin(), v.end(), [&](double x) { return x == v.front(); });
-  };
-  const bool bothFlat = c.windows > 0 && flat(oursLevels) && flat(refLevels);
-  if (std::isnan(c.loudnessR) && c.windows > 0) c.loudnessR = bothFlat ? 1.0 : 0.0;
+  // A steady contour (silence, a held tone) has nothing to correlate but its small ripples: two of
+  // them match, whatever their ripples do.
+  const bool bothSteady = c.windows > 0 && SpreadDb(oursLevels) < settings.steadyDb &&
+                          SpreadDb(refLevels) < settings.steadyDb;
+  c.loudnessR = bothSteady ? 1.0 : Pearson(oursLevels, refLevels);
+  if (std::isnan(c.loudnessR) && c.windows > 0) c.loudnessR = 0.0;
   c.brightnessR = oursBright.size() >= 8 ? Pearson(oursBright, refBright) : kNaN;
 
   c.oursWidth = StereoWidth(ours, oursFirst, common);
@@ -91,7 +104,7 @@ Comparison Compare(const Render& ours, const Render& ref, const CompareSettings&
   }
   // Silence has no pitch: two silences agree, silence and music do not.
   const auto silent = [&](const std::vector<double>& v) {
-    return c.windows > 0 && flat(v) && v.front() == kFloorDb;
+    return c.windows > 0 && std::all_of(v.begin(), v.end(), [](double x) { return x == kFloorDb; });
   };
   if (silent(oursLevels) || silent(refLevels)) {
     c.cents = silent(oursLevels) && silent(refLevels) ? 0.0 : kNaN;

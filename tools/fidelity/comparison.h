@@ -19,9 +19,10 @@ struct Comparison {
 
 struct CompareSettings {
   double windowSeconds = 0.05;
-  double maxOffsetSeconds = 2.0;   // lags searched to line the renders up
+  double maxOffsetSeconds = 1.0;   // lags searched to line the renders up
   double alignSeconds = 60.0;      // how much of the reference's start decides the lag
   double brightnessFloorDb = -60;  // quieter windows have no brightness
+  double steadyDb = 1.0;           // level contours varying less (standard deviation) are steady
   int maxCents = 1300;
 };
 

@@ -75,7 +75,7 @@ long BestLag(std::span<const double> ours, std::span<const double> ref, long max
     if (!std::isnan(r) && r > bestR) bestR = r, best = lag;
   }
   // Another lag has to do clearly better than none: a lag of a window or less changes little.
-  if (!std::isnan(atZero) && bestR < atZero + 0.02) return 0;
+  if (!std::isnan(atZero) && bestR < atZero + 0.05) return 0;
   return best;
 }
 
