@@ -138,7 +138,8 @@ PlaylistRead ReadPlaylistFile(const std::string& path) {
 
 std::string PlaylistSaveName(const std::string& chosen) {
   size_t slash = chosen.rfind('/');
-  std::string_view name = std::string_view(chosen).substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string_view name =
+      std::string_view(chosen).substr(slash == std::string::npos ? 0 : slash + 1);
   return name.find('.') == std::string_view::npos ? chosen + kPlaylistExtension : chosen;
 }
 

@@ -49,7 +49,8 @@ std::vector<int> ShuffledOrder(int count, int first, std::mt19937& random) {
   std::vector<int> order(count > 0 ? count : 0);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), random);
-  if (first >= 0 && first < count) std::iter_swap(order.begin(), std::find(order.begin(), order.end(), first));
+  if (first >= 0 && first < count)
+    std::iter_swap(order.begin(), std::find(order.begin(), order.end(), first));
   return order;
 }
 
