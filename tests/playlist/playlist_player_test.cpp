@@ -11,6 +11,7 @@
 #include <set>
 
 #include "player_session.h"
+#include "registry/registry.h"
 #include "support/mod_writer.h"
 
 namespace {
@@ -75,7 +76,9 @@ class Trace {
 
 class PlaylistPlay : public ::testing::Test {
  protected:
+  // The settings store opens in the test's own folder, whichever tests ran before in this process.
   void SetUp() override {
+    registry::CloseStore();
     world = std::make_unique<PlayerWorld>(
         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     music = world->root + "/my music";
@@ -83,6 +86,7 @@ class PlaylistPlay : public ::testing::Test {
     for (const char* title : {"first", "second", "third"})
       WriteBytes(music + "/" + title + " song.mod", ShortModule(title));
   }
+  void TearDown() override { registry::CloseStore(); }
   std::string Song(const std::string& title) const { return music + "/" + title + " song.mod"; }
   std::string List(const std::string& name, const std::vector<std::string>& entries) const {
     std::string text;
