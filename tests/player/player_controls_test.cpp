@@ -63,6 +63,17 @@ class PlayerControls : public ::testing::Test {
     ASSERT_NE(order, nullptr);
   }
 
+  // Starts the player on song; script runs once the window is up and the song plays.
+  static int RunOnSong(const std::string& song,
+                       const std::function<void(Shell&, QtPlatform&, QWidget*)>& script) {
+    return RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
+      QWidget* w = platform.Window();
+      ASSERT_NE(w, nullptr);
+      ASSERT_TRUE(shell.Playing()) << "plays its argument";
+      script(shell, platform, w);
+    });
+  }
+
   DesignLayout layout{ZELKO_DEFAULT_DESIGN, 0};
   const DESBUTTON *play, *stop, *pause, *forward, *knob, *seconds, *order;
 };
@@ -70,18 +81,16 @@ class PlayerControls : public ::testing::Test {
 TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   PlayerWorld world("controls");
   const std::string song = LongSong(world);
-  // The volume knob turned up and to the left: 135 degrees from straight down.
+  // The volume knob turned up and to the left, about 122 degrees from straight down (clear of a
+  // whole degree, where rounding could go either way).
   const int r = knob->w;
-  const WindowPoint knobPoint{knob->x - r * 7 / 10, knob->y - r * 7 / 10};
+  const WindowPoint knobPoint{knob->x - r * 8 / 10, knob->y - r * 5 / 10};
   const std::optional<int> volume = RoundSliderValue(*knob, knobPoint.x, knobPoint.y);
   ASSERT_TRUE(volume.has_value());
 
   // A WAV file is written many times faster than the song plays: what must be seen over time
   // is seen while paused.
-  int code = RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
-    QWidget* w = platform.Window();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(shell.Playing()) << "plays its argument";
+  int code = RunOnSong(song, [&](Shell& shell, QtPlatform&, QWidget* w) {
     EXPECT_TRUE(RenderGrows(world.wav, 20));
 
     Click(w, layout.PressPoint(*pause));
@@ -129,10 +138,7 @@ TEST_F(PlayerControls, TheTimeCountsAndTheNextOrderButtonJumps) {
   PlayerWorld world("order");
   setenv("QX_AUDIO", "null", 1);
   const std::string song = LongSong(world);
-  int code = RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
-    QWidget* w = platform.Window();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(shell.Playing());
+  int code = RunOnSong(song, [&](Shell& shell, QtPlatform&, QWidget* w) {
     QTest::qWait(300);
     const auto secondsEarly = Pixels(shell, layout, *seconds);
     EXPECT_TRUE(
@@ -169,6 +175,27 @@ TEST_F(PlayerControls, KeysPlayStopAndEnd) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 0u);
+}
+
+// The window manager's close, minimise and restore are the player's own commands.
+TEST_F(PlayerControls, WindowManagerCloseMinimiseAndRestore) {
+  PlayerWorld world("wm");
+  setenv("QX_AUDIO", "null", 1);
+  const std::string song = LongSong(world);
+  int code = RunOnSong(song, [&](Shell& shell, QtPlatform& platform, QWidget* w) {
+    w->showMinimized();  // as the window manager's minimise button does
+    QTest::qWait(100);
+    EXPECT_TRUE(w->isMinimized());
+    EXPECT_FALSE(shell.Paint()) << "nothing is painted while minimised";
+    w->showNormal();
+    QTest::qWait(100);
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(shell.Paint()) << "restored";
+    w->close();  // the window manager's close: the exit command, which stores "Playing"
+    EXPECT_EQ(platform.QuitCode(), 0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 1u);
 }
 
 // Colour of a 5-5-5 pixel as the screen shows it.
