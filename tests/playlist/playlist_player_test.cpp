@@ -13,6 +13,9 @@ namespace fs = std::filesystem;
 
 using PlaylistPlay = PlaylistWorldTest;
 
+// The player's debug trace on, before anything in this program prints to it.
+const bool kTraceOn = setenv("ZELKO_DEBUG", "1", 1) == 0;
+
 TEST_F(PlaylistPlay, AListPlaysEachEntryInTurnAndStopsAtItsEnd) {
   const std::string list = List("three.QXP", {Song("first"), Song("second"), Song("third")});
   Trace trace(world->root + "/trace.txt");
