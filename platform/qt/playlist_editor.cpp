@@ -205,6 +205,8 @@ PlaylistEditor::~PlaylistEditor() {
 }
 
 void PlaylistEditor::Open() {
+  // A closed editor is gone: the next one opens afresh from the current playlist.
+  if (!dialog_.isNull() && !dialog_->isVisible()) delete dialog_.data();
   if (dialog_.isNull()) {
     dialog_ = new PlaylistEditorDialog(shell_.Playlists());
     dialog_->show();

@@ -163,7 +163,10 @@ TEST_F(PlaylistEditorUse, ModulesAndAnM3uListAreAddedDeletedAndOnePlays) {
     EXPECT_EQ(entries->count(), 0);
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([] { return OpenEditors() == 0; }, 2000));
-    (void)shell;
+    shell.Execute(PC_EPLAYLIST);
+    ASSERT_NE(OpenEditor(), nullptr) << "opens again";
+    EXPECT_EQ(OpenEditor()->findChild<QListWidget*>("300")->count(), 0)
+        << "from the current playlist, which the editor's list did not change";
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(trace.Played(), std::vector<std::string>{"first"});

@@ -1,5 +1,6 @@
 // The current playlist: loading, dropped files, shuffle, and the editor's load, save and play,
 // with the messages they show (on the shell tests' recording desktop).
+#include "key_map.h"
 #include "playlist_session.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "playlist_text.h"
 #include "shell/fake_platform.h"
 #include "support/corpus.h"
+#include "zelko_menu.h"
 
 namespace {
 
@@ -174,6 +176,31 @@ TEST_F(PlaylistSessionTest, TheFileDialogStartsAtTheLastListAndRemembersTheChoic
   ASSERT_EQ(platform.openRequests[0].filters.size(), 1u);
   EXPECT_EQ(platform.openRequests[0].filters[0].patterns, "*.qxp;*.m3u;*.m3u8");
   EXPECT_EQ(session.LastPlaylistPath(), folder + "/chosen.m3u");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShuffleMenuItem, FollowsRepeatPlaylistAndCarriesTheCheckMark) {
+  for (bool on : {false, true}) {
+    ZelkoMenuState state;
+    state.shuffle = on;
+    MenuModel menu = BuildZelkoMenu(state);
+    const MenuEntry* options = nullptr;
+    for (const MenuEntry& e : menu.entries)
+      if (e.kind == MenuEntry::Kind::kSubmenu && e.text == "Options") options = &e;
+    ASSERT_NE(options, nullptr);
+    auto at = std::find_if(options->entries.begin(), options->entries.end(),
+                           [](const MenuEntry& e) { return e.id == 206; });
+    ASSERT_NE(at, options->entries.end());
+    ASSERT_NE(at + 1, options->entries.end());
+    EXPECT_EQ(at[1].id, 219);
+    EXPECT_EQ(at[1].text, "S&huffle\t Alt+H");
+    EXPECT_EQ(at[1].checked, on);
+  }
+  EXPECT_EQ(CommandForMenu(219), std::optional<int>(PC_SHUFFLE));
+  EXPECT_EQ(CommandForKey(KeyCode('h', kKeyAlt)), std::optional<int>(PC_SHUFFLE));
 }
 
 }  // namespace
