@@ -108,5 +108,6 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   bool systemMove = false;  // the platform moves the window in the current drag
   int currentDesign = -1;   // index in designs
 
-  PlaylistSession playlists{store.values, platform, programPath, [this] { Execute(PC_RELOAD, -1); }};
+  PlaylistSession playlists{store.values, platform, programPath,
+                            [this] { Execute(PC_RELOAD, -1); }};
 };
