@@ -10,13 +10,15 @@
 
 namespace zelko_qt {
 
-void ChoosePlatformPlugin() {
-  if (std::getenv("QT_QPA_PLATFORM") != nullptr) return;
+bool ChoosePlatformPlugin() {
+  if (std::getenv("QT_QPA_PLATFORM") != nullptr) return false;
   const char* session = std::getenv("XDG_SESSION_TYPE");
   const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr ||
                        (session != nullptr && std::string(session) == "wayland");
   const char* display = std::getenv("DISPLAY");
-  if (wayland && display != nullptr && *display != '\0') setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (!wayland || display == nullptr || *display == '\0') return false;
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  return true;
 }
 
 int RunPlayer(const std::vector<std::string>& args,

@@ -1,9 +1,13 @@
 #include "player_session.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "busy_song.h"
@@ -28,7 +32,25 @@ PlayerWorld::~PlayerWorld() {
 }
 
 int RunPlayerScript(const std::vector<std::string>& args,
-                    const std::function<void(Shell&, zelko_qt::QtPlatform&)>& script) {
+                    const std::function<void(Shell&, zelko_qt::QtPlatform&)>& script,
+                    MessageLog* messages) {
+  // A message box nobody expected would wait for an answer for ever: it fails the test instead,
+  // with its text, and is answered.
+  QTimer unexpected;
+  QObject::connect(&unexpected, &QTimer::timeout, [messages] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    const std::string caption = box->windowTitle().toStdString();
+    const std::string text = box->text().toStdString();
+    if (messages != nullptr &&
+        std::find(messages->expectedCaptions.begin(), messages->expectedCaptions.end(), caption) !=
+            messages->expectedCaptions.end())
+      messages->shown.push_back(caption + ": " + text);
+    else
+      ADD_FAILURE() << "message box \"" << caption << "\": " << text;
+    box->done(QMessageBox::No);
+  });
+  unexpected.start(100);
   return zelko_qt::RunPlayer(args, [&script](Shell& shell, zelko_qt::QtPlatform& platform) {
     QTimer::singleShot(0, [&script, &shell, &platform] {
       if (platform.Window() != nullptr) (void)QTest::qWaitForWindowExposed(platform.Window());

@@ -24,8 +24,15 @@ struct PlayerWorld {
 // Runs the player with args; script runs once the window is up, inside the event loop. When the
 // script returns without the player having ended, the player is ended with its exit command.
 // Returns the program's exit code.
+// A message box shown meanwhile fails the test (it is answered No or OK), unless its caption is
+// among expectedCaptions: then it is answered and its caption and text added to shown.
+struct MessageLog {
+  std::vector<std::string> expectedCaptions;
+  std::vector<std::string> shown;  // "caption: text"
+};
 int RunPlayerScript(const std::vector<std::string>& args,
-                    const std::function<void(Shell&, zelko_qt::QtPlatform&)>& script);
+                    const std::function<void(Shell&, zelko_qt::QtPlatform&)>& script,
+                    MessageLog* messages = nullptr);
 
 // Starts bin/zelko with args in this process's environment; serves this thread's events until it
 // ends or timeoutMs pass. Returns its exit code, -1 when it did not end.

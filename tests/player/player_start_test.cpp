@@ -136,6 +136,17 @@ TEST(PlayerStart, ASecondStartHandsItsFileToTheFirstOrWakesIt) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), song);
 }
 
+TEST(PlayerStart, AStoreThatCannotBeWrittenEndsWithTheFatalMessageAndOne) {
+  PlayerWorld world("fatal");
+  setenv("ZELKO_CONFIG_DIR", "/proc/no-such-folder", 1);  // nobody can create anything there
+  MessageLog messages{{"ZelkoPlayerTermination"}, {}};
+  int code = RunPlayerScript(
+      {}, [](Shell&, QtPlatform&) { ADD_FAILURE() << "no window without settings"; }, &messages);
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], "ZelkoPlayerTermination: Can't operating with system register.");
+}
+
 TEST(PlayerStart, AKilledInstancesSocketDoesNotBlockTheNextStart) {
   PlayerWorld world("stale");
   {
