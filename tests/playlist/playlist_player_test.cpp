@@ -1,5 +1,7 @@
 // Playing through playlists as a person does, in the real window under the offscreen platform,
 // the music rendered to a WAV file: which module played when is read from the player's trace.
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <set>
 
@@ -95,6 +97,29 @@ TEST_F(PlaylistPlay, AnM3uListWithRelativePathsPlays) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(trace.Played(), (std::vector<std::string>{"first", "third"}));
+}
+
+TEST_F(PlaylistPlay, LoadPlaylistOffersTheListsAndPlaysTheChosenOne) {
+  const std::string list = List("two.m3u8", {Song("third"), Song("first")});
+  Trace trace(world->root + "/trace.txt");
+  QStringList filters;
+  QString title;
+  int code = RunPlayerScript({}, [&](Shell& shell, QtPlatform& platform) {
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      dialog->setDirectory(QString::fromStdString(world->root));
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText("two.m3u8");
+      static_cast<QDialog*>(dialog)->accept();  // the OK button
+    });
+    QTest::keyClick(platform.Window(), 'p');
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return trace.Played().size() >= 2 && !shell.Playing(); }, 10000));
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(title, "Load Playlist");
+  EXPECT_EQ(filters, QStringList{"Playlists (*.qxp, *.m3u, *.m3u8) (*.qxp *.m3u *.m3u8)"});
+  EXPECT_EQ(trace.Played(), (std::vector<std::string>{"third", "first"}));
 }
 
 }  // namespace
