@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <filesystem>
 
 #include "module_filters.h"
 #include "playlist_editor_list.h"
@@ -38,14 +37,6 @@ void PrepareFileDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog,
                    platform == "offscreen" || platform == "minimal");
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-}
-
-std::string FolderOf(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (!path.empty() && std::filesystem::is_directory(folder, ec)) return folder.string();
-  const char* home = std::getenv("HOME");
-  return home != nullptr ? home : "/";
 }
 
 }  // namespace
@@ -172,8 +163,7 @@ void PlaylistEditorDialog::AddOrLoadPlaylist(bool append) {
 }
 
 void PlaylistEditorDialog::Save() {
-  QFileDialog dialog(this, "Save Playlist",
-                     QString::fromStdString(FolderOf(session_.LastPlaylistPath())));
+  QFileDialog dialog(this, "Save Playlist", QString::fromStdString(session_.PlaylistFolder()));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   PrepareFileDialog(dialog);

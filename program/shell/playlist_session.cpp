@@ -175,6 +175,10 @@ std::string PlaylistSession::ModuleFolder() const {
   return ExistingFolderOf(settings_.musicPath);
 }
 
+std::string PlaylistSession::PlaylistFolder() const {
+  return ExistingFolderOf(lastPath_);
+}
+
 std::optional<std::vector<std::string>> PlaylistSession::ReadForEditor(const std::string& path) {
   PlaylistRead read = ReadPlaylistFile(path);
   if (!read.ok()) {

@@ -68,7 +68,8 @@ class PlaylistSession {
   // ---- the playlist editor ----
   std::vector<std::string> EditorEntries() const;  // the current playlist as a list
   WindowPos EditorPosition() const { return settings_.plePos; }
-  std::string ModuleFolder() const;  // where "Add modules" starts
+  std::string ModuleFolder() const;    // where "Add modules" starts
+  std::string PlaylistFolder() const;  // where "Save Playlist" starts: the last list's folder
   const std::string& MessageCaption() const { return programPath_; }
   // A playlist file's entries for Load and Add; nullopt after the message of a failure.
   std::optional<std::vector<std::string>> ReadForEditor(const std::string& path);
