@@ -22,14 +22,15 @@ bool ChoosePlatformPlugin() {
 }
 
 int RunPlayer(const std::vector<std::string>& args,
-              const std::function<void(Shell&, QtPlatform&)>& started) {
+              const std::function<void(Shell&, QtPlatform&)>& started,
+              const std::string& programPath) {
   QApplication::setQuitOnLastWindowClosed(false);  // the shell alone decides when to end
   QtPlatform platform;
   Shell shell(platform);
   platform.Attach(&shell);
   PlaylistEditor playlistEditor(shell);
   SignalExit signalExit([&shell](int) { shell.OnSignalExit(); });
-  if (std::optional<int> code = shell.Start(args)) return *code;
+  if (std::optional<int> code = shell.Start(args, programPath)) return *code;
   // An exit asked for while start-up still ran (a signal during a start-up message) ended the
   // loops that ran then; the main loop is not entered at all.
   if (platform.QuitCode() < 0) {

@@ -20,8 +20,10 @@ bool ChoosePlatformPlugin();
 
 // Runs the player with the command-line arguments (after the program name) inside an existing
 // QApplication and returns the process's exit code. started, when given, is called once the
-// window is up, before the event loop runs (tests drive the player from there).
+// window is up, before the event loop runs (tests drive the player from there). programPath
+// stands for the program's own file when given (its folder's ../share/zelko holds the designs).
 int RunPlayer(const std::vector<std::string>& args,
-              const std::function<void(Shell&, QtPlatform&)>& started = {});
+              const std::function<void(Shell&, QtPlatform&)>& started = {},
+              const std::string& programPath = {});
 
 }  // namespace zelko_qt

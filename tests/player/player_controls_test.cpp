@@ -128,9 +128,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 1u);
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Volume"),
             static_cast<uint32_t>(*volume));
-  auto path = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath");
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), song);
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath"), song);
 }
 
 // On a device that plays in real time the time display counts seconds, and the next-order

@@ -15,11 +15,25 @@
 #include "qt/player.h"
 #include "support/corpus.h"
 
+namespace {
+std::string currentProgram;
+}  // namespace
+
+std::string ZelkoProgram() {
+  return currentProgram.empty() ? ZELKO_PATH : currentProgram;
+}
+
 PlayerWorld::PlayerWorld(const std::string& name) {
   root = TempPath("player-" + name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(root);
   for (const char* sub : {"config", "data"}) std::filesystem::create_directories(root + "/" + sub);
   wav = root + "/out.wav";
+  zelko = root + "/bin/zelko";
+  std::filesystem::create_directories(root + "/bin");
+  std::filesystem::create_directories(root + "/share/zelko/designs");
+  std::filesystem::copy_file(ZELKO_PATH, zelko);
+  std::filesystem::copy_file(ZELKO_DEFAULT_DESIGN, root + "/share/zelko/designs/zelko.des");
+  currentProgram = zelko;
   setenv("ZELKO_CONFIG_DIR", (root + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
@@ -29,6 +43,7 @@ PlayerWorld::PlayerWorld(const std::string& name) {
 PlayerWorld::~PlayerWorld() {
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
+  if (currentProgram == zelko) currentProgram.clear();
 }
 
 int RunPlayerScript(const std::vector<std::string>& args,
@@ -51,19 +66,22 @@ int RunPlayerScript(const std::vector<std::string>& args,
     box->done(QMessageBox::No);
   });
   unexpected.start(100);
-  return zelko_qt::RunPlayer(args, [&script](Shell& shell, zelko_qt::QtPlatform& platform) {
-    QTimer::singleShot(0, [&script, &shell, &platform] {
-      if (platform.Window() != nullptr) (void)QTest::qWaitForWindowExposed(platform.Window());
-      script(shell, platform);
-      if (platform.QuitCode() < 0) shell.Execute(PC_EXIT);
-    });
-  });
+  return zelko_qt::RunPlayer(
+      args,
+      [&script](Shell& shell, zelko_qt::QtPlatform& platform) {
+        QTimer::singleShot(0, [&script, &shell, &platform] {
+          if (platform.Window() != nullptr) (void)QTest::qWaitForWindowExposed(platform.Window());
+          script(shell, platform);
+          if (platform.QuitCode() < 0) shell.Execute(PC_EXIT);
+        });
+      },
+      ZelkoProgram());
 }
 
 int RunZelko(const QStringList& args, int timeoutMs) {
   QProcess process;
   process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start(ZELKO_PATH, args);
+  process.start(QString::fromStdString(ZelkoProgram()), args);
   if (!process.waitForStarted(5000)) return -1;
   if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
     process.kill();
