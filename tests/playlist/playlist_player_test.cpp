@@ -6,6 +6,7 @@
 #include <set>
 
 #include "playlist_fixture.h"
+#include "playlist_session.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ TEST_F(PlaylistPlay, ShufflePlaysEveryEntryOnce) {
   Trace trace(world->root + "/trace.txt");
   int code = RunPlayerScript({}, [&](Shell& shell, QtPlatform& platform) {
     QTest::keyClick(platform.Window(), Qt::Key_H, Qt::AltModifier);  // shuffle
+    EXPECT_TRUE(shell.Playlists().Shuffled());
+    shell.Execute(PC_SHUFFLEOFF);
+    EXPECT_FALSE(shell.Playlists().Shuffled());
+    shell.Execute(PC_SHUFFLEON);
+    shell.Execute(PC_SHUFFLEON);
+    EXPECT_TRUE(shell.Playlists().Shuffled());
     shell.OnReceived('P', list);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return trace.Played().size() >= 6 && !shell.Playing(); }, 10000));

@@ -1,6 +1,5 @@
 // The current playlist: loading, dropped files, shuffle, and the editor's load, save and play,
 // with the messages they show (on the shell tests' recording desktop).
-#include "key_map.h"
 #include "playlist_session.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "key_map.h"
 #include "playlist_text.h"
 #include "shell/fake_platform.h"
 #include "support/corpus.h"
