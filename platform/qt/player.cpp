@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "qt/mpris.h"
+#include "qt/playlist_editor.h"
 #include "qt/qt_platform.h"
 #include "qt/signal_exit.h"
 #include "shell.h"
@@ -28,6 +29,7 @@ int RunPlayer(const std::vector<std::string>& args,
   QtPlatform platform;
   Shell shell(platform);
   platform.Attach(&shell);
+  PlaylistEditor playlistEditor(shell);
   SignalExit signalExit([&shell](int) { shell.OnSignalExit(); });
   if (std::optional<int> code = shell.Start(args, programPath)) return *code;
   // An exit asked for while start-up still ran (a signal during a start-up message) ended the

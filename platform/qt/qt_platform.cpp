@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "qt/dialogs.h"
+#include "qt/file_drop.h"
 #include "qt/priorities.h"
 
 namespace zelko_qt {
@@ -56,6 +57,7 @@ bool QtPlatform::CreateMainWindow(const std::string& title) {
   window_ = std::make_unique<MainWindow>(*shell_);
   window_->setWindowTitle(QString::fromStdString(title));
   window_->setWindowIcon(TrayPicture(100));
+  AcceptFileDrops(window_.get(), *shell_);
   return true;
 }
 

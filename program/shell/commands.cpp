@@ -125,12 +125,17 @@ void Shell::Impl::Execute(int command, int parameter) {
       Reload();
       break;
     case PC_OPENPL:
-      if (hooks.playlistFileDialog) {
-        if (std::optional<std::string> file = hooks.playlistFileDialog()) {
-          SetText(s.musicPath, *file);
-          Reload();
-        }
+      if (std::optional<std::string> file =
+              hooks.playlistFileDialog ? hooks.playlistFileDialog() : playlists.ChooseFile(false)) {
+        SetText(s.musicPath, *file);
+        Reload();
       }
+      break;
+    case PC_SHUFFLE:
+    case PC_SHUFFLEON:
+    case PC_SHUFFLEOFF:
+      playlists.SetShuffle(command == PC_SHUFFLE ? !playlists.Shuffled() : command == PC_SHUFFLEON);
+      playback->ApplyPlayMode();
       break;
     case PC_REPEATM:
     case PC_REPEATMON:
@@ -182,8 +187,7 @@ void Shell::Impl::Execute(int command, int parameter) {
         SwitchScheme(command - PC_SCHEME1);
         break;
       }
-      // Not implemented: PC_INFO, PC_REPEAT, PC_SHUFFLE, PC_SAVEAS, PC_SHUFFLEON, PC_SHUFFLEOFF,
-      // 26, 62, and everything above 71.
+      // Not implemented: PC_INFO, PC_REPEAT, PC_SAVEAS, 26, 62, and everything above 71.
       DebugPrint("***UNKNOWN ZelkoCommand %d", command);
       break;
   }
@@ -255,6 +259,7 @@ void Shell::Impl::ShowMenu() {
   state.timeType = settings().timeType;
   state.repeatModule = settings().repeatMod;
   state.repeatPlaylist = settings().repeatPlaylist;
+  state.shuffle = playlists.Shuffled();
   state.playerExists = playback->PlayerExists();
   state.removeOnTop = design.RemovesAlwaysOnTop();
   state.designs = &designs;

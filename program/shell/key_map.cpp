@@ -32,7 +32,7 @@ constexpr std::array<CodeCommand, 17> kKeys = {{
     {kAltKey | 'p', PC_REPEATP},
 }};
 
-constexpr std::array<CodeCommand, 18> kMenuItems = {{
+constexpr std::array<CodeCommand, 19> kMenuItems = {{
     {MENU_ABOUT, PC_ABOUT},
     {MENU_LOAD_MODULE, PC_OPEN},
     {MENU_LOAD_PLAYLIST, PC_OPENPL},
@@ -41,6 +41,7 @@ constexpr std::array<CodeCommand, 18> kMenuItems = {{
     {MENU_DEVICES, kDevicesSetupCommand},
     {MENU_REPEAT_MOD, PC_REPEATM},
     {MENU_REPEAT_PLAYLIST, PC_REPEATP},
+    {MENU_SHUFFLE, PC_SHUFFLE},
     {MENU_TIME_ELAPSED, PC_DISPTIMEE},
     {MENU_TIME_REMAINING, PC_DISPTIMER},
     {MENU_ON_TOP, PC_ONTOP},

@@ -35,6 +35,7 @@ enum ZelkoMenuId : int {
   MENU_PLAYLIST_EDITOR = 216,
   MENU_EXIT = 217,
   MENU_DEVICES = 218,
+  MENU_SHUFFLE = 219,
 };
 // The command of a popup-menu item id 200..218, or nothing (design ids are not commands).
 std::optional<int> CommandForMenu(int id);

@@ -12,6 +12,8 @@
 #include "design/design_records.h"
 #include "error_messages.h"
 #include "playback_rules.h"
+#include "playlist_file.h"
+#include "playlist_session.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ PlaybackControl::~PlaybackControl() {
 int PlaybackControl::CreateAndLoad() {
   if (player_ != nullptr) return QX_ERR_STILL_LOADED;
   std::string file = settings_.musicPath;
-  if (EndsWithNoCase(file, ".qxp")) settings_.playlistIndex = host_.LoadPlaylist(file) ? 0 : -1;
+  if (IsPlaylistPath(file)) settings_.playlistIndex = host_.LoadPlaylist(file) ? 0 : -1;
   if (settings_.playlistIndex >= 0 && host_.PlaylistCount() > 0) {
     if (std::optional<std::string> entry = host_.PlaylistEntry(settings_.playlistIndex)) {
       SetText(settings_.musicPath, *entry);
@@ -74,10 +76,14 @@ int PlaybackControl::Play() {
   settings_.playingPause = 0;
   host_.SetPlayButtonState(1, true);
   if (player_ == nullptr) {
-    int error = CreateAndLoad();
-    if (error != QX_OK) {
-      ReportPlayError(error);
-      return error;
+    PlaylistLoad load = LoadSkippingFailedEntries(
+        settings_, [this] { return host_.PlaylistCount(); }, [this] { return CreateAndLoad(); });
+    if (load.error != QX_OK) {
+      if (load.report)
+        ReportPlayError(load.error);
+      else
+        host_.SetPlayButtonState(0, true);
+      return load.error;
     }
   }
   info_ = MODINFO{};

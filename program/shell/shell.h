@@ -23,6 +23,8 @@
 #include "design/design_window.h"  // MouseButton
 #include "shell_platform.h"
 
+class PlaylistSession;
+
 // Modifier bits of OnKey.
 inline constexpr unsigned kKeyAlt = 0x1;
 inline constexpr unsigned kKeyCtrl = 0x2;
@@ -120,6 +122,11 @@ class Shell {
   void SetVolume(uint16_t volume);
   // The call points; set them before Start.
   ShellHooks& Hooks();
+
+  // The current playlist and the playlist editor's operations on it (main thread only).
+  PlaylistSession& Playlists();
+  // Files dropped on the window, in their order.
+  void OnDropFiles(const std::vector<std::string>& paths);
 
   struct Impl;
 

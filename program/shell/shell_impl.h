@@ -9,6 +9,7 @@
 #include "design/design_list.h"
 #include "design/design_window.h"
 #include "playback_control.h"
+#include "playlist_session.h"
 #include "settings_store.h"
 #include "shell.h"
 
@@ -70,11 +71,13 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   void ReleasePauseButtons() override;
   void OpenModuleDialog() override;
   bool LoadPlaylist(const std::string& path) override {
-    return hooks.loadPlaylist ? hooks.loadPlaylist(path) : false;
+    return hooks.loadPlaylist ? hooks.loadPlaylist(path) : playlists.Load(path);
   }
-  int PlaylistCount() override { return hooks.playlistCount ? hooks.playlistCount() : 0; }
+  int PlaylistCount() override {
+    return hooks.playlistCount ? hooks.playlistCount() : playlists.Count();
+  }
   std::optional<std::string> PlaylistEntry(int index) override {
-    return hooks.playlistEntry ? hooks.playlistEntry(index) : std::nullopt;
+    return hooks.playlistEntry ? hooks.playlistEntry(index) : playlists.Entry(index);
   }
 
   Settings& settings() { return store.values; }
@@ -105,4 +108,7 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   bool systemMove = false;  // the platform moves the window in the current drag
   int currentDesign = -1;   // index in designs
   uint8_t zoom = 0;         // "Zoom", outside the binding table (window_zoom.h)
+
+  PlaylistSession playlists{store.values, platform, programPath,
+                            [this] { Execute(PC_RELOAD, -1); }};
 };

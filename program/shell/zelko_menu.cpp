@@ -59,6 +59,7 @@ MenuModel BuildZelkoMenu(const ZelkoMenuState& state) {
       Separator(),
       Item(MENU_REPEAT_MOD, "Repeat &mod\t Alt+M", state.repeatModule),
       Item(MENU_REPEAT_PLAYLIST, "Repeat &Playlist\t Alt+P", state.repeatPlaylist),
+      Item(MENU_SHUFFLE, "S&huffle\t Alt+H", state.shuffle),
       Separator(),
       Item(MENU_TIME_ELAPSED, "Time &elapsed", state.timeType == 0),
       Item(MENU_TIME_REMAINING, "Time rem&aining", state.timeType == 1),

@@ -10,6 +10,7 @@ struct ZelkoMenuState {
   int timeType = 0;  // 0 elapsed, 1 remaining
   bool repeatModule = false;
   bool repeatPlaylist = false;
+  bool shuffle = false;
   bool playerExists = false;  // "Save as Zelko Module" is enabled only then
   bool removeOnTop = false;   // the design forces always-on-top: no item for it
   const DesignList* designs = nullptr;

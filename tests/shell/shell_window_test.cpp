@@ -232,9 +232,9 @@ TEST_F(PlayerWindowTest, ABrokenModuleAndAPlaylistGiveTheirMessages) {
   ASSERT_EQ(Start({junk}), std::nullopt);
   ASSERT_EQ(platform->messages.size(), 1u);
   EXPECT_EQ(platform->messages[0].text, "Unknown module format.");
-  shell->OnReceived('P', list);  // no playlists yet: the file is tried as a module
-  ASSERT_EQ(platform->messages.size(), 2u);
-  EXPECT_EQ(platform->messages[1].text, "Unknown module format.");
+  shell->OnReceived('P', list);  // a playlist whose one entry is missing: the Open dialog
+  EXPECT_EQ(platform->messages.size(), 1u);
+  EXPECT_EQ(platform->openRequests.size(), 1u);
   EXPECT_FALSE(shell->Playing());
   EXPECT_EQ(Exit(), 0);
 }
