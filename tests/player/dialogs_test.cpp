@@ -16,25 +16,10 @@
 #include <fstream>
 
 #include "support/corpus.h"
+#include "when_shown.h"
 
 namespace zelko_qt {
 namespace {
-
-// Runs answer on the dialog or menu once it shows; the call under test returns afterwards.
-template <typename Widget>
-void WhenShown(std::function<void(Widget*)> answer) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [answer, poll] {
-    QWidget* shown = QApplication::activePopupWidget();
-    if (shown == nullptr) shown = QApplication::activeModalWidget();
-    if (auto* w = qobject_cast<Widget*>(shown)) {
-      answer(w);
-      return;
-    }
-    QTimer::singleShot(20, *poll);
-  };
-  QTimer::singleShot(20, *poll);
-}
 
 TEST(MessageBoxes, CaptionTextIconAndTheAnswer) {
   struct Case {
@@ -86,10 +71,12 @@ TEST(OpenModuleDialog, FiltersStartingFolderAndTheChoice) {
   QStringList filters;
   QString title, directory, selected;
   WhenShown<QFileDialog>([&](QFileDialog* dialog) {
-    title = dialog->windowTitle();
-    filters = dialog->nameFilters();
-    directory = dialog->directory().absolutePath();
-    selected = dialog->selectedNameFilter();
+    if (title.isEmpty()) {  // what the dialog showed first; a second answer only tries again
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      directory = dialog->directory().absolutePath();
+      selected = dialog->selectedNameFilter();
+    }
     dialog->selectNameFilter(filters.value(2));  // the user picks "All files"
     dialog->selectFile(song);
     static_cast<QDialog*>(dialog)->accept();  // the OK button

@@ -19,6 +19,7 @@
 #include "player_session.h"
 #include "registry/registry.h"
 #include "support/mod_writer.h"
+#include "when_shown.h"
 
 namespace playlist_test {
 
@@ -83,20 +84,6 @@ class Trace {
   std::string path_;
   int saved_ = -1;
 };
-
-// Runs answer on the modal dialog of type Widget once it shows.
-template <typename Widget>
-void WhenShown(std::function<void(Widget*)> answer) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [answer, poll] {
-    if (auto* w = qobject_cast<Widget*>(QApplication::activeModalWidget())) {
-      answer(w);
-      return;
-    }
-    QTimer::singleShot(20, *poll);
-  };
-  QTimer::singleShot(20, *poll);
-}
 
 // A world of its own with three songs in a folder with a blank in its name; the settings store
 // opens there, whichever tests ran before in this process.
