@@ -28,7 +28,7 @@ build-tsan/bin/qx_stress_tests
 build-tsan/bin/qx_output_tests --gtest_filter='-*MixerProperty*'  # the property test is one thread
 unset TSAN_OPTIONS
 
-echo "== Fuzz smoke: module and sound-effect loading under the sanitizers, 25 s each"
+echo "== Fuzz smoke: module, sound-effect and design loading under the sanitizers, 25 s each"
 FUZZ_SEED=1 FUZZ_TIMEOUT=30 FUZZ_CORPUS=build-fuzz/smoke fuzz/run.sh 25
 
 echo "All tests passed."

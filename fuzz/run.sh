@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Fuzzes module loading and sound-effect loading for SECONDS each (default 60).
+# Fuzzes module loading, sound-effect loading and design loading for SECONDS each (default 60).
 #   fuzz/run.sh [SECONDS]
 # Builds the targets with clang into build-fuzz, seeds each from ../shared/corpus/good, the modules
-# the test writers build and the regression fixtures of tests/fixtures/fuzz, and keeps the corpus it
+# the test writers build, small designs, the default design and the regression fixtures of
+# tests/fixtures/fuzz, and keeps the corpus it
 # grows in build-fuzz/corpus-<target> and what it finds in build-fuzz/findings-<target>/. Exits 1
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
-# Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload",
+# Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload design",
 # FUZZ_SEED=N fixes libFuzzer's random seed, FUZZ_TIMEOUT=S the time one input may take (default 10),
 # FUZZ_CORPUS=DIR grows the corpus in DIR-<target> instead, starting afresh, FUZZ_FLAGS more
 # libFuzzer flags.
@@ -13,22 +14,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=${FUZZ_JOBS:-1}
-targets=${FUZZ_TARGETS:-load fxload}
+targets=${FUZZ_TARGETS:-load fxload design}
 build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_FUZZ=ON \
   -DQX_SANITIZE=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qx_fuzz_load qx_fuzz_fxload qx_fuzz_seeds >/dev/null
+cmake --build "$build" -j"$(nproc)" --target qx_fuzz_load qx_fuzz_fxload qx_fuzz_seeds qx_fuzz_design \
+  qx_fuzz_design_seeds zelko_default_design >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/load" "$seeds/fxload"
+mkdir -p "$seeds/load" "$seeds/fxload" "$seeds/design"
 if [ -d ../shared/corpus/good ]; then
   find ../shared/corpus/good -type f -size -1M -exec cp {} "$seeds/load/" \;
 fi
 "$build/bin/qx_fuzz_seeds" "$seeds/load"
 [ -d tests/fixtures/fuzz/load ] && cp tests/fixtures/fuzz/load/* "$seeds/load/" 2>/dev/null || true
 [ -d tests/fixtures/fuzz/fxload ] && cp tests/fixtures/fuzz/fxload/* "$seeds/fxload/" 2>/dev/null || true
+"$build/bin/qx_fuzz_design_seeds" "$seeds/design"
+cp "$build/share/zelko/designs/zelko.des" "$seeds/design/"
+[ -d tests/fixtures/fuzz/design ] && cp tests/fixtures/fuzz/design/* "$seeds/design/" 2>/dev/null || true
 # A few well-formed effects to start from.
 printf 'RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00data\x08\x00\x00\x00\x00\x10\x00\x20\x00\x30\x00\x40' \
   > "$seeds/fxload/mono16.wav"

@@ -142,8 +142,16 @@ int OpenDatabase(const std::string& path, sqlite3** out, bool* damaged, std::str
   return SQLITE_OK;
 }
 
-// Moves a damaged database (and its log) aside so that a fresh one can take its place.
-void MoveAside(const std::string& path, const std::string& why) {
+// The file's identity, to tell whether the file at a path is still the one that was opened.
+ino_t FileId(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Moves a damaged database (and its log) aside so that a fresh one can take its place, unless
+// another process has done so already (the file at the path is no longer the damaged one).
+void MoveAside(const std::string& path, ino_t damagedFile, const std::string& why) {
+  if (FileId(path) != damagedFile) return;
   char stamp[32];
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -183,9 +191,10 @@ sqlite3* Db(Result* result) {
   std::string path = folder + "/registry.db";
   bool damaged = false;
   std::string message;
+  ino_t file = FileId(path);
   int code = OpenDatabase(path, &state.db, &damaged, &message);
   if (code != SQLITE_OK && damaged) {
-    MoveAside(path, message);
+    MoveAside(path, file, message);
     code = OpenDatabase(path, &state.db, &damaged, &message);
   }
   if (code != SQLITE_OK) {

@@ -141,11 +141,16 @@ void DesignWindow::SetPlayButtonState(int state, bool paintNow) {
 bool DesignWindow::PaintWindow(bool minimized) {
   if (!Loaded() || minimized || switching_) return false;
   PlayerState s = port_.State();
+  painted_.clear();
   for (int i = 1; i < count_; ++i) {
     DESBUTTON& b = table_[static_cast<size_t>(i)];
     if ((b.type & BT_DRAW) == 0 || b.redraw == 0) continue;
     DrawButton(i, s);
     b.redraw = 0;
+    ButtonBox r = ButtonRect(i);
+    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right + 2, width_ - 1),
+         std::min(r.bottom + 2, height_ - 1)};
+    if (r.left <= r.right && r.top <= r.bottom) painted_.push_back(r);
   }
   return true;
 }
@@ -183,17 +188,16 @@ void DesignWindow::DrawButton(int i, const PlayerState& s) {
                  16);
       break;
     case BT_TIMEMIN:
-      DrawGlyphs(b.object, Number(s.minutes, 2, s.playing).c_str(), b.x, b.y, 16);
-      break;
     case BT_TIMESEC:
-      DrawGlyphs(b.object, Number(s.seconds, 2, s.playing).c_str(), b.x, b.y, 16);
-      break;
     case BT_ACTCHPLACE:
-      DrawGlyphs(b.object, Number(s.activeChannels, 2, s.playing).c_str(), b.x, b.y, 16);
+    case BT_MAXCHPLACE: {
+      int value = b.type == BT_TIMEMIN      ? s.minutes
+                  : b.type == BT_TIMESEC    ? s.seconds
+                  : b.type == BT_ACTCHPLACE ? s.activeChannels
+                                            : s.maxChannels;
+      DrawGlyphs(b.object, Number(value, 2, s.playing).c_str(), b.x, b.y, 16);
       break;
-    case BT_MAXCHPLACE:
-      DrawGlyphs(b.object, Number(s.maxChannels, 2, s.playing).c_str(), b.x, b.y, 16);
-      break;
+    }
     case BT_ROUNDSLIDER:
       RestoreBackground(i);
       DrawKnob(b.object, b.x, b.y, slider(), b.w);

@@ -112,7 +112,9 @@ DesignResult FindDesigns(DesignList& list, const std::vector<std::string>& folde
       std::error_code ec;
       fs::path canonical = fs::weakly_canonical(file, ec);
       if (!seen.insert(ec ? file : canonical).second) continue;
-      std::string path = file.lexically_normal().string();
+      // Absolute, so that the stored choice does not depend on the folder the player started in.
+      fs::path absolute = fs::absolute(file, ec);
+      std::string path = (ec ? file : absolute).lexically_normal().string();
       if (!IsArchive(path)) continue;
       DESIGNENTRY entry;
       if (!ReadEntry(path, entry)) return DesignResult::Fatal(kBadDesignFound);

@@ -11,7 +11,7 @@
 
 // One design file found.
 struct DESIGNENTRY {
-  std::string fileName;                  // the file's path as found (case kept)
+  std::string fileName;                  // the file's absolute path as found (case kept)
   std::string name;                      // from the header comment
   std::string author;                    // from the header comment
   std::vector<std::string> schemeNames;  // from the header comment, in scheme order

@@ -1,5 +1,7 @@
 // Loading a design and scheme into the window: the tables, the pictures the scheme uses, the
 // window buffer and what the scheme asks of the window.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,11 +11,21 @@
 
 namespace {
 
+// Reads a member whole. The archive's directory is not checked against the file when it is
+// opened: a member that claims more bytes than the whole file holds is not read (nor allocated).
+bool ReadMember(DWTLIB* lib, const char* name, std::vector<uint8_t>& bytes) {
+  struct stat info {};
+  if (fstat(lib->file, &info) != 0) return false;
+  uint32_t size = dwtGetSize(lib, name);
+  if (dwtGetLastError() != DWT_OK || size > static_cast<uint64_t>(info.st_size)) return false;
+  return dwtReadMember(lib, name, bytes);
+}
+
 // A table member as whole records; false when the member cannot be read.
 template <typename Record>
 bool ReadRecords(DWTLIB* lib, const char* name, size_t maxRecords, std::vector<Record>& out) {
   std::vector<uint8_t> bytes;
-  if (!dwtReadMember(lib, name, bytes)) return false;
+  if (!ReadMember(lib, name, bytes)) return false;
   size_t count = std::min(bytes.size() / sizeof(Record), maxRecords);
   out.assign(count, Record{});
   if (count != 0) std::memcpy(out.data(), bytes.data(), count * sizeof(Record));
@@ -112,10 +124,9 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
   DesignResult objects = LoadObjects(lib, sameDesign);
   if (objects.fatal()) return objects;
 
-  if (options_ & SO_GOTOLUCORNER) {
-    left_ = 0;
-    top_ = 0;
-  }
+  // The top-left corner, or where the last ordinary scheme was.
+  left_ = (options_ & SO_GOTOLUCORNER) ? 0 : savedLeft_;
+  top_ = (options_ & SO_GOTOLUCORNER) ? 0 : savedTop_;
   buffer_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) BufferPixel(x, y) = BackgroundPixel(x, y);
@@ -142,6 +153,7 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
   quiet_ = true;
   UpdateButtons(false, BT_DRAWMASK);
   PaintWindow();
+  painted_.assign(1, ButtonBox{0, 0, width_ - 1, height_ - 1});
   quiet_ = false;
   return result;
 }
@@ -175,10 +187,9 @@ DesignResult DesignWindow::LoadObjects(DWTLIB* archive, bool sameDesign) {
       continue;
     }
     if (o.name[0] == 0 || !used[i]) continue;
-    uint32_t size = dwtGetSize(archive, o.name);
-    if (size == 0) return Failed(kObjectSizeFailed);
-    std::vector<uint8_t> bytes(size);
-    if (!dwtRead(archive, o.name, bytes.data())) return Failed(kObjectReadFailed);
+    if (dwtGetSize(archive, o.name) == 0) return Failed(kObjectSizeFailed);
+    std::vector<uint8_t> bytes;
+    if (!ReadMember(archive, o.name, bytes)) return Failed(kObjectReadFailed);
     // A design holds no more pixels than kMaxDesignPixels, whatever its headers claim.
     uint64_t claimed = bytes.size() >= 26 ? uint64_t(GetU32(&bytes[18])) * GetU32(&bytes[22]) : 0;
     if (claimed > kMaxDesignPixels - pixelsHeld_) return Failed(kObjectReadFailed);
@@ -212,6 +223,10 @@ void DesignWindow::FreeObjects() {
 }
 
 void DesignWindow::UnloadDesign() {
+  if (Loaded() && !(options_ & SO_GOTOLUCORNER)) {
+    savedLeft_ = left_;
+    savedTop_ = top_;
+  }
   switching_ = true;
   ++generation_;
   port_.CaptureMouse(false);
@@ -243,6 +258,10 @@ std::vector<ForcedSetting> DesignWindow::ForcedSettings() const {
 }
 
 void DesignWindow::SetWindowPosition(int left, int top) {
+  if (!Loaded()) {
+    savedLeft_ = left;
+    savedTop_ = top;
+  }
   if (Loaded() && (options_ & SO_GOTOLUCORNER)) return;
   left_ = left;
   top_ = top;

@@ -10,6 +10,11 @@
 //
 // Nothing here ends the program: loading returns a DesignResult. Every index a design holds is
 // checked against its table, and all drawing is clipped to the buffer.
+//
+// One DesignWindow belongs to the window's thread: the playback thread's redraw requests
+// (UpdateButtons, SetPlayButtonState) are posted to that thread, not made from its own. A command
+// a button issues may switch the design (SwitchDesign) before it returns; the mouse handling
+// notices and stops offering the event to the buttons of the scheme that is gone.
 #pragma once
 
 #include <cstdint>
@@ -97,8 +102,9 @@ class DesignWindow {
   // SO_GOONTOP: the menu item kAlwaysOnTopMenuId is removed.
   bool RemovesAlwaysOnTop() const { return (options_ & SO_GOONTOP) != 0; }
   std::vector<ForcedSetting> ForcedSettings() const;
-  // The window position used for the next load and saved at exit; (0, 0) with SO_GOTOLUCORNER,
-  // whose position is not saved.
+  // The window's position: set from the settings before the first load and by the shell when the
+  // window moves; kept across loads. (0, 0) with SO_GOTOLUCORNER, whose position is neither kept
+  // nor saved (the next ordinary scheme returns to the position before it).
   void SetWindowPosition(int left, int top);
   int WindowLeft() const { return left_; }
   int WindowTop() const { return top_; }
@@ -148,6 +154,10 @@ class DesignWindow {
   // Draws the buttons flagged for redraw into the buffer. False when there is nothing to show
   // (no design, minimized, or while switching); then the shell shows nothing new.
   bool PaintWindow(bool minimized = false);
+  // The rectangles the last PaintWindow drew buttons into, each grown by 2 pixels to the right and
+  // bottom and clipped to the window (the rest of the buffer is as the paint before left it).
+  // After a load, everything is new: the whole window.
+  const std::vector<ButtonBox>& PaintedRects() const { return painted_; }
 
   // ---- Mouse ----
 
@@ -229,7 +239,9 @@ class DesignWindow {
   int playButton_ = 0;
   std::vector<uint16_t> buffer_;
   std::vector<RegionRect> region_;
-  int left_ = 0, top_ = 0;
+  std::vector<ButtonBox> painted_;
+  int left_ = 0, top_ = 0;            // the window's position now
+  int savedLeft_ = 0, savedTop_ = 0;  // for the next load: the last ordinary scheme's
   int upBar_ = 0;
   bool switching_ = false;
   bool quiet_ = false;       // no paint requests (while a load composes the window)

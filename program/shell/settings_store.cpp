@@ -14,11 +14,18 @@ using registry::Result;
 
 namespace {
 
-// Text fields are stored with their terminating zero, not with the whole buffer.
-uint32_t StoredSize(const uint8_t* field, const SettingBinding& binding) {
-  if (binding.type != registry::REG_SZ) return binding.bytes;
-  const char* text = reinterpret_cast<const char*>(field);
-  return static_cast<uint32_t>(strnlen(text, binding.bytes - 1) + 1);
+// A text field's text: up to its first zero, and never into its last byte.
+std::string_view TextOf(const char* field) {
+  return {field, strnlen(field, kPathBytes - 1)};
+}
+
+// A bound field under its name: texts with their terminating zero, not with the whole buffer.
+bool WriteBinding(HKEY key, const SettingBinding& binding, const uint8_t* field) {
+  if (binding.type == registry::REG_SZ) {
+    return registry::SetString(key, binding.valueName,
+                               TextOf(reinterpret_cast<const char*>(field))) == kOk;
+  }
+  return registry::SetValue(key, binding.valueName, binding.type, field, binding.bytes) == kOk;
 }
 
 std::string QuickName(int category, int j) {
@@ -45,14 +52,13 @@ void LoadText(HKEY key, const std::string& name, char (&field)[kPathBytes]) {
 
 // Writes a non-empty text, deletes the value of an empty one. False when the write failed.
 bool SaveText(HKEY key, const std::string& name, const char (&field)[kPathBytes], bool* written) {
-  size_t length = strnlen(field, kPathBytes - 1);
-  *written = length > 0;
-  if (length == 0) {
+  std::string_view text = TextOf(field);
+  *written = !text.empty();
+  if (text.empty()) {
     registry::DeleteValue(key, name);
     return true;
   }
-  return registry::SetValue(key, name, registry::REG_SZ, field,
-                            static_cast<uint32_t>(length + 1)) == kOk;
+  return registry::SetString(key, name, text) == kOk;
 }
 
 struct Keys {
@@ -60,7 +66,7 @@ struct Keys {
   OwnedKey instance;
 };
 
-// Step 2 and 3 of opening; for a load, a new instance key falls back to key 1.
+// Opens the common and the instance key; for a load, a new instance key falls back to key 1.
 bool OpenKeys(HKEY root, int instance, bool forLoad, Keys* keys) {
   HKEY key = nullptr;
   if (registry::CreateKey(root, kCommonKeyName, &key) != kOk) return false;
@@ -111,20 +117,22 @@ HKEY SettingsStore::Root() const {
 SettingsError SettingsStore::Load(int instance) {
   registry::Transaction transaction;
   if (transaction.status() != kOk) return SETTINGS_KEY_FAILED;
+  // Saved with multi-user off, the settings are under the machine root, and the user's common key
+  // says so; without this look they would never be read again.
+  if (values.enableMultiUser && MultiUserSwitchedOff()) values.enableMultiUser = 0;
+  HKEY root = Root();
   Keys keys;
-  if (!OpenKeys(Root(), instance, true, &keys)) return SETTINGS_KEY_FAILED;
+  if (!OpenKeys(root, instance, true, &keys)) return SETTINGS_KEY_FAILED;
 
   for (size_t i = 0; i < settingBindings.size(); ++i) {
     const SettingBinding& binding = settingBindings[i];
     HKEY key = binding.key == SettingKey::kCommon ? keys.common.get() : keys.instance.get();
     uint8_t* field = BoundField(values, binding);
     uint32_t size = binding.bytes;
-    if (registry::QueryValue(key, binding.valueName, nullptr, field, &size) != kOk) {
-      // Missing or too long: the default stays and is stored.
-      if (registry::SetValue(key, binding.valueName, binding.type, field,
-                             StoredSize(field, binding)) != kOk) {
-        return SETTINGS_WRITE_FAILED;
-      }
+    // Missing or too long: the default stays and is stored.
+    if (registry::QueryValue(key, binding.valueName, nullptr, field, &size) != kOk &&
+        !WriteBinding(key, binding, field)) {
+      return SETTINGS_WRITE_FAILED;
     }
     // A stored text may lack its zero; the field always ends in one.
     if (binding.type == registry::REG_SZ) field[binding.bytes - 1] = 0;
@@ -147,7 +155,7 @@ SettingsError SettingsStore::Load(int instance) {
   WriteUninstallEntry();
   keys = {};
   if (transaction.Commit() != kOk) return SETTINGS_WRITE_FAILED;
-  registry::FlushKey(Root());
+  registry::FlushKey(root);
   return SETTINGS_OK;
 }
 
@@ -166,10 +174,7 @@ SettingsError SettingsStore::Save(int instance) {
     const SettingBinding& binding = settingBindings[i];
     HKEY key = binding.key == SettingKey::kCommon ? keys.common.get() : keys.instance.get();
     const uint8_t* field = BoundField(values, binding);
-    if (registry::SetValue(key, binding.valueName, binding.type, field,
-                           StoredSize(field, binding)) != kOk) {
-      return SETTINGS_WRITE_FAILED;
-    }
+    if (!WriteBinding(key, binding, field)) return SETTINGS_WRITE_FAILED;
     wrote(binding.valueName);
   }
 
@@ -201,11 +206,32 @@ SettingsError SettingsStore::Save(int instance) {
     wrote(name);
   }
 
+  // The next load starts under the user's root and must learn where the settings went.
+  if (root == registry::HKEY_LOCAL_MACHINE && !MarkMultiUserOff()) return SETTINGS_WRITE_FAILED;
+
   WriteUninstallEntry();
   keys = {};
   if (transaction.Commit() != kOk) return SETTINGS_WRITE_FAILED;
   registry::FlushKey(root);
   return SETTINGS_OK;
+}
+
+bool SettingsStore::MultiUserSwitchedOff() const {
+  HKEY key = nullptr;
+  if (registry::OpenKey(registry::HKEY_CURRENT_USER, kCommonKeyName, &key) != kOk) return false;
+  OwnedKey owned(key);
+  uint8_t enabled = 1;
+  uint32_t size = 1;
+  return registry::QueryValue(key, "EnableMultiUser", nullptr, &enabled, &size) == kOk &&
+         size == 1 && enabled == 0;
+}
+
+bool SettingsStore::MarkMultiUserOff() const {
+  HKEY key = nullptr;
+  if (registry::CreateKey(registry::HKEY_CURRENT_USER, kCommonKeyName, &key) != kOk) return false;
+  OwnedKey owned(key);
+  const uint8_t off = 0;
+  return registry::SetValue(key, "EnableMultiUser", registry::REG_BINARY, &off, 1) == kOk;
 }
 
 std::string SettingsStore::ProgramFile() const {

@@ -179,7 +179,9 @@ class SettingsStore {
   registry::HKEY Root() const;
 
   // Reads every setting for the instance number and writes the missing ones back; sets every
-  // binding's save flag. A new instance number (no "Design path" in its key) reads key 1.
+  // binding's save flag. A new instance number (no "Design path" in its key) reads key 1. When the
+  // last save went to HKEY_LOCAL_MACHINE (multi-user off, which that save also notes as
+  // "EnableMultiUser" = 0 in the user's common key), the load reads from there.
   SettingsError Load(int instance);
   // Writes the bindings whose save flag is set, the quick directories and the archiver paths into
   // the instance number's key and the common key.
@@ -192,6 +194,8 @@ class SettingsStore {
   bool SaveFlag(SettingId id) const { return saveFlags_[id]; }
 
  private:
+  bool MultiUserSwitchedOff() const;
+  bool MarkMultiUserOff() const;
   std::string ProgramFile() const;
   void WriteUninstallEntry() const;
 

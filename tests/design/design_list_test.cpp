@@ -92,7 +92,20 @@ TEST_F(DesignListTest, TheSameFolderTwiceListsEachDesignOnce) {
   WriteDesign(f + "/a.des", "A");
   DesignList list;
   ASSERT_TRUE(FindDesigns(list, {f, root_ + "/designs/.", f}).ok());
-  EXPECT_EQ(list.designs.size(), 1u);
+  ASSERT_EQ(list.designs.size(), 1u);
+  EXPECT_EQ(list.designs[0].fileName, f + "/a.des");
+}
+
+TEST_F(DesignListTest, PathsAreAbsolute) {
+  std::string f = Folder("designs");
+  WriteDesign(f + "/a.des", "A");
+  std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  DesignList list;
+  DesignResult r = FindDesigns(list, {"designs"});
+  std::filesystem::current_path(here);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(list.designs.at(0).fileName, f + "/a.des");
 }
 
 TEST(DesignHeader, FieldsFollowTheColons) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "design_writer.h"
 #include "recording_port.h"
@@ -133,6 +134,9 @@ TEST_F(DesignWindowTest, BufferIsTheBackgroundWithTheFrames) {
     }
   // Bottom-up rows: the first row of the buffer is the window's bottom row.
   EXPECT_EQ(window_.WindowBuffer()[0], BgColour(0, kH - 1));
+  ASSERT_EQ(window_.PaintedRects().size(), 1u) << "a load paints the whole window";
+  EXPECT_EQ(window_.PaintedRects()[0].right, kW - 1);
+  EXPECT_EQ(window_.PaintedRects()[0].bottom, kH - 1);
 }
 
 TEST_F(DesignWindowTest, RegionLeavesOutTheTransparentPixels) {
@@ -559,6 +563,12 @@ TEST_F(DesignWindowTest, IndicatorsAndThePlayButton) {
   EXPECT_EQ(window_.WindowPixel(42, 11), KeyColour(2));
   window_.SetPlayButtonState(0, true);
   EXPECT_EQ(Frame(4), 0);
+  ASSERT_EQ(window_.PaintedRects().size(), 1u) << "only the play button was drawn again";
+  ButtonBox painted = window_.PaintedRects()[0];
+  EXPECT_EQ(painted.left, 40);
+  EXPECT_EQ(painted.top, 10);
+  EXPECT_EQ(painted.right, 40 + 5 + 2);
+  EXPECT_EQ(painted.bottom, 10 + 3 + 2);
 }
 
 TEST_F(DesignWindowTest, ForcedSettingsAndOptions) {
@@ -579,8 +589,17 @@ TEST_F(DesignWindowTest, ForcedSettingsAndOptions) {
   LoadWith({});
   EXPECT_TRUE(window_.ForcedSettings().empty());
   EXPECT_FALSE(window_.RemovesAlwaysOnTop());
+  EXPECT_TRUE(window_.SavesWindowPosition());
   EXPECT_EQ(window_.WindowLeft(), 300);
   EXPECT_EQ(window_.WindowTop(), 200);
+  window_.SetWindowPosition(310, 220);  // moved
+  LoadWith({}, SO_GOTOLUCORNER);
+  EXPECT_EQ(window_.WindowLeft(), 0);
+  window_.SetWindowPosition(5, 5);  // the corner stays
+  EXPECT_EQ(window_.WindowLeft(), 0);
+  LoadWith({});
+  EXPECT_EQ(window_.WindowLeft(), 310) << "back where the ordinary scheme was";
+  EXPECT_EQ(window_.WindowTop(), 220);
 }
 
 TEST_F(DesignWindowTest, DragAreaMovesTheWindow) {
@@ -656,6 +675,66 @@ TEST_F(DesignWindowTest, WildIndexesAndSizesStayInTheTables) {
   EXPECT_EQ(window_.WindowPixel(12, 11), BgColour(12, 11))
       << "an object beyond the table draws nothing";
   EXPECT_EQ(window_.MaskTest(1, 12, 11), kMaskSeeThrough);
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the size that the archive's directory gives a member.
+void ClaimMemberSize(const std::string& path, const std::string& member, uint32_t size) {
+  std::vector<unsigned char> f = ReadWholeFile(path);
+  ASSERT_GE(f.size(), 7u);
+  size_t directory = f.size() - 7 - (f[f.size() - 7] | size_t(f[f.size() - 6]) << 8);
+  for (size_t at = directory; at + 64 <= f.size() - 7; at += 64) {
+    std::string name;
+    for (size_t i = 0; i < 40 && f[at + i] != 0; i += 2) name += char(f[at + i]);
+    if (!std::equal(name.begin(), name.end(), member.begin(), member.end(),
+                    [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      continue;
+    for (int i = 0; i < 4; ++i) f[at + 44 + i] = static_cast<unsigned char>(size >> (8 * i));
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+}
+
+TEST_F(DesignWindowTest, MembersClaimingMoreThanTheFileAreNotRead) {
+  for (const char* member : {"Buttons.dat", "Objects.dat", "back.bmp"}) {
+    ASSERT_TRUE(Basic().Write(path_));
+    ClaimMemberSize(path_, member, 0xC0000000u);
+    window_.UnloadDesign();
+    DesignResult r = window_.LoadDesign(path_, ++designs_, 0);
+    EXPECT_TRUE(r.fatal()) << member;
+    EXPECT_EQ(r.message, std::string(member) == "Buttons.dat"   ? kButtonsFailed
+                         : std::string(member) == "Objects.dat" ? kObjectsFailed
+                                                                : kObjectReadFailed);
+  }
+}
+
+// The inputs the design fuzz target found, kept as regression fixtures: each loads or fails with
+// a message, and its schemes take drawing and mouse events.
+TEST_F(DesignWindowTest, FuzzFindingsLoadOrFail) {
+  std::filesystem::path dir =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "fuzz" / "design";
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no fixtures";
+  for (const auto& file : std::filesystem::directory_iterator(dir)) {
+    std::filesystem::copy_file(file.path(), path_,
+                               std::filesystem::copy_options::overwrite_existing);
+    for (int scheme = 0; scheme < 3; ++scheme) {
+      window_.UnloadDesign();
+      DesignResult r = window_.LoadDesign(path_, ++designs_, scheme);
+      if (r.fatal()) {
+        EXPECT_FALSE(r.message.empty()) << file.path();
+        break;
+      }
+      port_.state.playing = port_.state.playerExists = scheme % 2 == 1;
+      window_.UpdateButtons(true, BT_DRAWMASK);
+      for (int i = 1; i < window_.ButtonCount(); ++i) {
+        ButtonBox b = window_.ButtonRect(i);
+        Click(MouseButton::kLeft, b.left, b.top);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ class QxregTest : public StoreFolderTest {
   }
 };
 
+TEST_F(QxregTest, DumpMakesNoStore) {
+  ToolRun run = Qxreg("dump");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Windows Registry Editor Version 5.00\n");
+  EXPECT_EQ(Qxreg("dump HKCU\\\\Software").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(DatabasePath()));
+  EXPECT_EQ(Qxreg("").status, 2);
+  EXPECT_EQ(Qxreg("--help").status, 0);
+}
+
 TEST_F(QxregTest, DumpShowsAFreshStoreWithItsDefaults) {
   SettingsStore store;
   ASSERT_EQ(store.Load(0), SETTINGS_OK);

@@ -174,7 +174,7 @@ TEST_F(SettingsStoreTest, QuickDirectoriesAreStoredWhenSetAndTheirHomeOnlyWithTh
   EXPECT_EQ(common.count("QuickPlaylistHome"), 1u);
 }
 
-TEST_F(SettingsStoreTest, WithMultiUserOffTheNextSaveGoesToTheMachineRoot) {
+TEST_F(SettingsStoreTest, WithMultiUserOffTheNextSaveGoesToTheMachineRootAndTheNextLoadFindsIt) {
   SettingsStore store;
   ASSERT_EQ(store.Load(0), SETTINGS_OK);
   EXPECT_EQ(store.Root(), HKEY_CURRENT_USER);
@@ -185,7 +185,20 @@ TEST_F(SettingsStoreTest, WithMultiUserOffTheNextSaveGoesToTheMachineRoot) {
   EXPECT_EQ(ValuesOf(HKEY_LOCAL_MACHINE, key1_)["Volume"].data, (Bytes{1, 1}));
   EXPECT_EQ(ValuesOf(HKEY_LOCAL_MACHINE, common_)["EnableMultiUser"].data, (Bytes{0}));
   EXPECT_EQ(ValuesOf(HKEY_CURRENT_USER, key1_)["Volume"].data, (Bytes{0xFF, 0xFF}));
-  EXPECT_EQ(ValuesOf(HKEY_CURRENT_USER, common_)["EnableMultiUser"].data, (Bytes{1}));
+  // The user's common key notes the switch, so that the next start finds the settings.
+  EXPECT_EQ(ValuesOf(HKEY_CURRENT_USER, common_)["EnableMultiUser"].data, (Bytes{0}));
+
+  SettingsStore next;
+  ASSERT_EQ(next.Load(0), SETTINGS_OK);
+  EXPECT_EQ(next.Root(), HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(next.values.volume, 0x0101);
+  next.values.enableMultiUser = 1;
+  next.values.volume = 0x0202;
+  ASSERT_EQ(next.Save(0), SETTINGS_OK);
+  SettingsStore back;
+  ASSERT_EQ(back.Load(0), SETTINGS_OK);
+  EXPECT_EQ(back.Root(), HKEY_CURRENT_USER);
+  EXPECT_EQ(back.values.volume, 0x0202);
 }
 
 // Longer than the setting: missing, so the default is used and written back. Shorter: the low-order
@@ -215,6 +228,12 @@ TEST_F(SettingsStoreTest, StoredValuesOfTheWrongSize) {
   EXPECT_EQ(key1["Design path"].data, Bytes{0}) << "the default was written back";
   EXPECT_EQ(key1["Pos"].data, (Bytes{200, 0, 0, 0, 0x2C, 1, 0, 0}));
   EXPECT_EQ(key1["Volume"].data, Bytes{0x12}) << "a value that was read stays as it is";
+
+  // A text field filled to its last byte is stored cut, with its zero.
+  std::memset(store.values.musicPath, 'z', kPathBytes);
+  ASSERT_EQ(store.Save(0), SETTINGS_OK);
+  EXPECT_EQ(ValuesOf(HKEY_CURRENT_USER, key1_)["MusicPath"].data,
+            Text(std::string(kPathBytes - 1, 'z')));
 }
 
 TEST_F(SettingsStoreTest, OnlySettingsWithTheirSaveFlagAreSaved) {

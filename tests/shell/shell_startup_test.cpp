@@ -152,6 +152,18 @@ TEST_F(ShellTest, UninstallAnsweredNoStartsAsUsualWithoutAFile) {
 }
 
 TEST_F(ShellTest, ADesignSourceIsCompiledAndTheProgramEnds) {
+  namespace fs = std::filesystem;
+  fs::path sources = fs::path(BuildDesignPath()).parent_path().parent_path() / "design-sources" /
+                     "zelko";
+  fs::copy(sources, folder + "/src", fs::copy_options::recursive);
+  fs::remove(folder + "/src/zelko.des");
+  EXPECT_EQ(Start({folder + "/src/zelko.qxd"}), 0);
+  EXPECT_TRUE(fs::is_regular_file(folder + "/src/zelko.des"));
+  EXPECT_FALSE(platform->windowExists);
+  EXPECT_TRUE(platform->listening.empty());
+}
+
+TEST_F(ShellTest, ABrokenDesignSourceFailsAsTheCompilerSays) {
   std::string source = folder + "/broken.qxd";
   std::ofstream(source) << "this is no design\n";
   EXPECT_EQ(Start({source}), 1);  // the compiler's failure, as qxdc reports it

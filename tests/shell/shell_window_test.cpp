@@ -432,3 +432,29 @@ TEST_F(PlayerWindowTest, TheOpenDialogStartsInTheHomeQuickFolderOfModules) {
   EXPECT_EQ(platform->openRequests[0].initialDirectory, b);
   EXPECT_EQ(Exit(), 0);
 }
+
+TEST_F(PlayerWindowTest, ButtonsThatExchangeTheSchemeOrCloseTheWindowEndTheirClickSafely) {
+  StartStopped();
+  ASSERT_EQ(Start(), std::nullopt);
+  auto picture = [&] {
+    shell->Paint();
+    ShellWindowBuffer b = shell->WindowBuffer();
+    return std::vector<uint16_t>(b.pixels, b.pixels + b.stride * b.height);
+  };
+  std::vector<uint16_t> first = picture();
+  Spot next = FindSpot(PC_SCHEMENEXT);
+  ASSERT_GT(next.button, 0);
+  Click(next);  // the scheme changes under the button that asked for it
+  EXPECT_NE(picture(), first);
+  shell->Execute(PC_SCHEME1);
+  EXPECT_EQ(picture(), first);
+  Spot close = FindSpot(PC_EXIT);
+  ASSERT_GT(close.button, 0);
+  Click(close);  // the window goes while its button is being pressed
+  EXPECT_EQ(platform->quitCode, 0);
+  EXPECT_FALSE(platform->windowExists);
+  shell->OnMouseMove(close.x, close.y);
+  shell->OnTimer();
+  EXPECT_FALSE(shell->Paint());
+  EXPECT_EQ(shell->Finish(), 0);
+}

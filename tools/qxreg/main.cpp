@@ -1,6 +1,8 @@
 // qxreg: shows the registry store as text and reads such text back.
 //   qxreg dump [ROOT\KEY]   the tree (all three roots when no key is named) on standard output
 //   qxreg import [FILE]     applies FILE (standard input when absent or '-') as one transaction
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -35,6 +37,12 @@ std::string StoreFailure(registry::Result result) {
 int Dump(const char* keyName) {
   using registry::HKEY;
   std::string text;
+  // Showing a store that was never made does not make one.
+  if (access(registry::StorePath().c_str(), F_OK) != 0) {
+    if (keyName) return Fail(std::string("no such key: ") + keyName);
+    std::puts("Windows Registry Editor Version 5.00");
+    return 0;
+  }
   if (!keyName) {
     std::string tree;
     for (HKEY root :
