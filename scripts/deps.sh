@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libasound2-dev
-          libsqlite3-dev clang libclang-rt-dev qt6-base-dev xvfb xauth)
+          libsqlite3-dev clang libclang-rt-dev qt6-base-dev xvfb xauth
+          xdg-utils desktop-file-utils shared-mime-info xdg-user-dirs)
 
 missing=()
 for p in "${packages[@]}"; do
