@@ -48,6 +48,23 @@ struct ShellHooks {
   std::function<std::optional<std::string>(int index)> playlistEntry;
 };
 
+struct Settings;
+class cQXEngine;
+
+// What the setup sheets edit and apply (valid between Start and Finish): the settings, the option
+// word of the output device in use, the engine for its device list, and the shell's operations
+// that make a change take effect.
+struct ShellSetupAccess {
+  Settings* settings = nullptr;
+  uint64_t* deviceOptions = nullptr;
+  uint32_t deviceIndex = 1;
+  cQXEngine* engine = nullptr;
+  std::string programPath;
+  std::function<void()> applyPriorities;
+  std::function<void()> applyDisplayMode;
+  std::function<void()> applyVolume;  // the volume setting changed
+};
+
 class Shell {
  public:
   explicit Shell(ShellPlatform& platform);
@@ -102,6 +119,8 @@ class Shell {
   void Execute(int command, int parameter = -1);
   // The call points; set them before Start.
   ShellHooks& Hooks();
+  // For the setup sheets.
+  ShellSetupAccess SetupAccess();
 
   struct Impl;
 

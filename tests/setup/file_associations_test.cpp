@@ -288,6 +288,19 @@ TEST_F(DesktopRegistrationTest, TheLauncherIsValidAndTheStartMenuItemOutlivesThe
   EXPECT_NE(text.find("Exec=\"/opt/zelko player/bin/zelko\" %f"), std::string::npos);
 }
 
+TEST_F(DesktopRegistrationTest, TheDesktopIconGoesToTheUsersDesktopFolder) {
+  if (RunTool({"xdg-user-dir", "DESKTOP"}) != 0) GTEST_SKIP() << "xdg-user-dirs missing";
+  std::filesystem::create_directories(folders_.configHome);
+  std::ofstream(folders_.configHome + "/user-dirs.dirs")
+      << "XDG_DESKTOP_DIR=\"" << folder_ << "/Bureau\"\n";
+  std::string file;
+  ASSERT_TRUE(AddDesktopIcon(kProgram, folders_, &file));
+  EXPECT_EQ(file, folder_ + "/Bureau/zelko.desktop");
+  const auto perms = std::filesystem::status(file).permissions();
+  EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+  EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/applications/zelko.desktop"));
+}
+
 TEST(DesktopEntry, TheProgramIsQuotedForExec) {
   EXPECT_NE(
       DesktopEntryText("/a/$b\"c\\d%e", {}, false).find("Exec=\"/a/\\\\$b\\\\\"c\\\\\\\\d%%e\" %f"),
@@ -301,6 +314,23 @@ TEST(DesktopEntry, EveryRowHasAType) {
     EXPECT_FALSE(MimeTypeOf(row).empty()) << row.extension;
   EXPECT_EQ(MimeTypeOf(Row(DefaultAssociations(), "m15")), "audio/x-mod");
   EXPECT_EQ(MimeTypesOf(DefaultAssociations(), false).size(), 12u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string SourceFile(const std::string& name) {
+  std::ifstream in(std::string(ZELKO_DATA_SOURCE_DIR) + "/" + name);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The files installed with the program say what the registration writes.
+TEST(DesktopEntry, TheInstalledFilesAreTheOnesTheRegistrationWrites) {
+  EXPECT_EQ(SourceFile(kMimePackageName), MimePackageText());
+  AssociationTable all = DefaultAssociations();
+  for (ASSOCIATION& row : all) row.associate = 1;
+  EXPECT_EQ(SourceFile(kDesktopEntryName), DesktopEntryText("", MimeTypesOf(all, true), false));
 }
 
 }  // namespace
