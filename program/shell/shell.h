@@ -46,7 +46,12 @@ struct ShellHooks {
   std::function<bool(const std::string& path)> loadPlaylist;       // a .qxp file
   std::function<int()> playlistCount;
   std::function<std::optional<std::string>(int index)> playlistEntry;
+  // A design source on the command line: compiles it and returns the exit code (unset: on the
+  // terminal, as qxdc does).
+  std::function<int(const std::string& source)> compileDesign;
 };
+
+struct DesignList;
 
 class Shell {
  public:
@@ -102,6 +107,13 @@ class Shell {
   void Execute(int command, int parameter = -1);
   // The call points; set them before Start.
   ShellHooks& Hooks();
+
+  // The installed designs, the current design (its index in the list) and scheme, and the switch
+  // to another design or scheme (as the design menu makes it), for the Designs page.
+  const DesignList& Designs() const;
+  int CurrentDesign() const;
+  int CurrentScheme() const;
+  bool SwitchDesign(int design, int scheme);
 
   struct Impl;
 
