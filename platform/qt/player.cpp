@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "qt/qt_platform.h"
+#include "qt/setup/setup_hooks.h"
 #include "qt/signal_exit.h"
 #include "shell.h"
 
@@ -24,6 +25,7 @@ int RunPlayer(const std::vector<std::string>& args,
   QtPlatform platform;
   Shell shell(platform);
   platform.Attach(&shell);
+  InstallSetupHooks(shell);
   SignalExit signalExit([&shell](int) { shell.OnSignalExit(); });
   if (std::optional<int> code = shell.Start(args)) return *code;
   // An exit asked for while start-up still ran (a signal during a start-up message) ended the

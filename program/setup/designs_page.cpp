@@ -60,9 +60,9 @@ void DesignsPage::ChooseDesign(PageControls& window, int design) {
 }
 
 void DesignsPage::RebuildPreview(PageControls& window) {
-  preview_ = chosenDesign_ < 0 ? DesignPreview{}
-                               : LoadDesignPreview(list_.designs[chosenDesign_].fileName,
-                                                   chosenScheme_);
+  preview_ = chosenDesign_ < 0
+                 ? DesignPreview{}
+                 : LoadDesignPreview(list_.designs[chosenDesign_].fileName, chosenScheme_);
   window.Repaint();
 }
 

@@ -55,7 +55,9 @@ void CopyIds(CONTROLBINDING& binding, std::initializer_list<uint32_t> ids) {
   }
 }
 
-int IdOf(uint32_t entry) { return static_cast<int>(entry & kControlIdMask); }
+int IdOf(uint32_t entry) {
+  return static_cast<int>(entry & kControlIdMask);
+}
 
 // The text a text field holds, never reading past its buffer.
 std::string FieldText(const BoundField& field) {

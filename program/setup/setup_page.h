@@ -32,7 +32,8 @@ class PageControls {
   virtual bool Checked(int id) = 0;
 
   // Sliders.
-  virtual void SetSliderRange(int id, int minimum, int maximum, int pageSize, int tickFrequency) = 0;
+  virtual void SetSliderRange(int id, int minimum, int maximum, int pageSize,
+                              int tickFrequency) = 0;
   virtual void SetSliderPosition(int id, int position) = 0;
   virtual int SliderPosition(int id) = 0;
 
@@ -91,7 +92,8 @@ struct CONTROLBINDING {
   const char* strings = nullptr;
   // CB_COMBO_VALUE: one value per string; none: the values are the indexes.
   const int32_t* values = nullptr;
-  // CB_SLIDER: minimum, maximum, page size, tick frequency, identifier of the value field (0: none).
+  // CB_SLIDER: minimum, maximum, page size, tick frequency, identifier of the value field (0:
+  // none).
   int32_t slider[5] = {};
   // CB_CHECKBOX: dependents (identifier | DEP_ flags); CB_RADIOGROUP: the radios in position
   // order. A 0 ends the list.
@@ -114,10 +116,10 @@ CONTROLBINDING BindRadioGroup(int id, BoundField field, std::initializer_list<ui
 // What reaches a page from its dialog.
 struct PageMessage {
   enum Type {
-    kInitDialog,  // the dialog is being set up
-    kApply,       // the sheet was confirmed
-    kSliderMoved,  // control: the slider
-    kClicked,      // control: a button, check box or radio
+    kInitDialog,    // the dialog is being set up
+    kApply,         // the sheet was confirmed
+    kSliderMoved,   // control: the slider
+    kClicked,       // control: a button, check box or radio
     kComboChanged,  // control, value: the new selection
     kEditChanged,   // control: an edit field
     kSpin,          // control, value: a spin control's position

@@ -142,3 +142,19 @@ ShellSetupAccess Shell::SetupAccess() {
   };
   return access;
 }
+
+const DesignList& Shell::Designs() const {
+  return impl_->designs;
+}
+
+int Shell::CurrentDesign() const {
+  return impl_->currentDesign;
+}
+
+int Shell::CurrentScheme() const {
+  return impl_->store.values.usedScheme;
+}
+
+bool Shell::SwitchDesign(int design, int scheme) {
+  return impl_->SwitchDesign(design, scheme);
+}

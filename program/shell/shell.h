@@ -46,6 +46,9 @@ struct ShellHooks {
   std::function<bool(const std::string& path)> loadPlaylist;       // a .qxp file
   std::function<int()> playlistCount;
   std::function<std::optional<std::string>(int index)> playlistEntry;
+  // A design source on the command line: compiles it and returns the exit code (unset: on the
+  // terminal, as qxdc does).
+  std::function<int(const std::string& source)> compileDesign;
 };
 
 struct Settings;
@@ -64,6 +67,7 @@ struct ShellSetupAccess {
   std::function<void()> applyDisplayMode;
   std::function<void()> applyVolume;  // the volume setting changed
 };
+struct DesignList;
 
 class Shell {
  public:
@@ -121,6 +125,13 @@ class Shell {
   ShellHooks& Hooks();
   // For the setup sheets.
   ShellSetupAccess SetupAccess();
+
+  // The installed designs, the current design (its index in the list) and scheme, and the switch
+  // to another design or scheme (as the design menu makes it), for the Designs page.
+  const DesignList& Designs() const;
+  int CurrentDesign() const;
+  int CurrentScheme() const;
+  bool SwitchDesign(int design, int scheme);
 
   struct Impl;
 

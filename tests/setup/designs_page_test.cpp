@@ -31,8 +31,9 @@ class DesignsPageTest : public ::testing::Test {
                                     {"None", 0, 0, false},
                                     {"Largest", 160, 96, false},
                                     {"Tall", 10, 97, false}}));
-    ASSERT_TRUE(WritePreviewDesign(root_ + "/a/gamma.des", "Gamma",
-                                   {{"G1", 8, 8, false}, {"G2", 8, 8, false}, {"G3", 9, 9, false}}));
+    ASSERT_TRUE(
+        WritePreviewDesign(root_ + "/a/gamma.des", "Gamma",
+                           {{"G1", 8, 8, false}, {"G2", 8, 8, false}, {"G3", 9, 9, false}}));
     ASSERT_TRUE(FindDesigns(list_, {root_ + "/a", root_ + "/b"}).ok());
     ASSERT_EQ(list_.designs.size(), 3u);
   }
@@ -176,9 +177,9 @@ TEST(PreviewPlaceTest, CentredInTheBoxBelowItsCaption) {
     int x, y;
   };
   const Case cases[] = {
-      {{10, 20, 200, 100}, 160, 60, 16, 30, 45},    // centred, then 16 x 25 / 80 = 5 down
-      {{10, 20, 100, 50}, 160, 96, 16, 10, 25},     // larger than the box: its top-left corner
-      {{0, 0, 101, 51}, 20, 10, 8, 40, 22},         // odd sizes round down; 8 x 25 / 80 = 2
+      {{10, 20, 200, 100}, 160, 60, 16, 30, 45},  // centred, then 16 x 25 / 80 = 5 down
+      {{10, 20, 100, 50}, 160, 96, 16, 10, 25},   // larger than the box: its top-left corner
+      {{0, 0, 101, 51}, 20, 10, 8, 40, 22},       // odd sizes round down; 8 x 25 / 80 = 2
   };
   for (const Case& c : cases) {
     int x = 0, y = 0;

@@ -12,21 +12,24 @@ namespace {
 
 // The fields of a page like General Setup's.
 struct Fields {
-  uint8_t index = 2;          // combo box, index
-  char text[16] = "Medium";   // combo box, text
-  int32_t rate = 32000;       // combo box, value table
-  uint8_t plain = 1;          // combo box, values are the indexes
-  uint8_t multi = 0;          // check box with dependents
-  uint8_t restore = 0;        // its dependent, checked when disabled
-  uint8_t restoreAll = 1;     // its dependent, unchecked when disabled
-  uint8_t inverse = 0;        // its dependent, enabled when it is clear
-  int32_t volume = 40;        // slider
-  uint8_t busy = 1;           // push button, disabled while not 0
-  uint8_t mode = 1;           // radio group
+  uint8_t index = 2;         // combo box, index
+  char text[16] = "Medium";  // combo box, text
+  int32_t rate = 32000;      // combo box, value table
+  uint8_t plain = 1;         // combo box, values are the indexes
+  uint8_t multi = 0;         // check box with dependents
+  uint8_t restore = 0;       // its dependent, checked when disabled
+  uint8_t restoreAll = 1;    // its dependent, unchecked when disabled
+  uint8_t inverse = 0;       // its dependent, enabled when it is clear
+  int32_t volume = 40;       // slider
+  uint8_t busy = 1;          // push button, disabled while not 0
+  uint8_t mode = 1;          // radio group
 };
 
 const char kSizes[] = "Small\0Medium\0Large\0";
-const char kRates[] = "22050 Khz\0" "32000 Khz\0" "44100 Khz\0";
+const char kRates[] =
+    "22050 Khz\0"
+    "32000 Khz\0"
+    "44100 Khz\0";
 const int32_t kRateValues[] = {22050, 32000, 44100};
 
 enum : int {
@@ -56,10 +59,10 @@ class TestPage : public SetupPage {
                    BindComboText(kTextBox, BoundField::Text(f.text, sizeof f.text), kSizes),
                    BindComboValue(kRateBox, BoundField::Of(f.rate), kRates, kRateValues),
                    BindComboValue(kPlainBox, BoundField::Of(f.plain), kSizes),
-                   BindCheckBox(kMulti, BoundField::Of(f.multi),
-                                {kRestore | DEP_CHECK_WHEN_DISABLED,
-                                 kRestoreAll | DEP_UNCHECK_WHEN_DISABLED,
-                                 kInverse | DEP_ENABLED_WHEN_CLEAR}),
+                   BindCheckBox(
+                       kMulti, BoundField::Of(f.multi),
+                       {kRestore | DEP_CHECK_WHEN_DISABLED, kRestoreAll | DEP_UNCHECK_WHEN_DISABLED,
+                        kInverse | DEP_ENABLED_WHEN_CLEAR}),
                    BindCheckBox(kRestore, BoundField::Of(f.restore), {}),
                    BindCheckBox(kRestoreAll, BoundField::Of(f.restoreAll), {}),
                    BindSlider(kVolume, BoundField::Of(f.volume), 0, 100, 10, 10, kVolumeText),
@@ -113,11 +116,11 @@ TEST_F(SetupPageTest, ShowingSetsEveryKindFromItsField) {
   EXPECT_EQ(window[kRateBox].selection, 1);
   EXPECT_EQ(window[kPlainBox].selection, 1);
   // The combo boxes of kinds 1 and 2 tell the page what they selected.
-  EXPECT_EQ(page.combos, (std::vector<std::pair<int, int>>{
-                             {kTextBox, 1}, {kRateBox, 1}, {kPlainBox, 1}}));
+  EXPECT_EQ(page.combos,
+            (std::vector<std::pair<int, int>>{{kTextBox, 1}, {kRateBox, 1}, {kPlainBox, 1}}));
   const FakeControl& slider = window[kVolume];
-  EXPECT_EQ(std::vector<int>({slider.minimum, slider.maximum, slider.pageSize,
-                              slider.tickFrequency, slider.position}),
+  EXPECT_EQ(std::vector<int>({slider.minimum, slider.maximum, slider.pageSize, slider.tickFrequency,
+                              slider.position}),
             std::vector<int>({0, 100, 10, 10, 40}));
   EXPECT_EQ(window[kVolumeText].text, "40");
   EXPECT_FALSE(window[kButton].enabled);
@@ -270,7 +273,8 @@ TEST(BindingTest, KindAndIdentifierShareTheFirstWord) {
   EXPECT_EQ(slider.control, 0x40000000u | 1411u);
   EXPECT_EQ(slider.kind(), CB_SLIDER);
   EXPECT_EQ(slider.id(), 1411);
-  CONTROLBINDING radios = BindRadioGroup(1, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  CONTROLBINDING radios =
+      BindRadioGroup(1, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   EXPECT_EQ(radios.ids[13], 14u);  // the fifteenth does not fit
   EXPECT_EQ(SplitStringList("a\0bc\0"), (std::vector<std::string>{"a", "bc"}));
   EXPECT_TRUE(SplitStringList(nullptr).empty());
