@@ -132,6 +132,7 @@ ShellSetupAccess Shell::SetupAccess() {
   }
   access.engine = shell.engine;
   access.programPath = shell.programPath;
+  access.windowUp = shell.running;
   access.applyPriorities = [&shell] {
     if (shell.playback) shell.playback->ApplyPriorities();
   };

@@ -63,6 +63,7 @@ struct ShellSetupAccess {
   uint32_t deviceIndex = 1;
   cQXEngine* engine = nullptr;
   std::string programPath;
+  bool windowUp = false;  // false during start-up (the first start of a new version)
   std::function<void()> applyPriorities;
   std::function<void()> applyDisplayMode;
   std::function<void()> applyVolume;  // the volume setting changed
