@@ -203,6 +203,8 @@ struct SheetState {
     Refresh();
     SetupSheet* sheet = MakeGeneralSheet();
     firstStartSheet = sheet;
+    // Told apart from a sheet that a command opens (which stops the player until it closes).
+    sheet->setObjectName("firstStartSheet");
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(sheet, &QDialog::finished, &guard, [this] { context.generalSetupOpen = 0; });
     if (auto* tabs = sheet->findChild<QTabWidget*>()) tabs->setCurrentIndex(startPage);
