@@ -102,7 +102,7 @@ DesignResult DesignWindow::LoadDesign(const std::string& path, int designIndex, 
   table_.clear();
   count_ = 0;
   size_t start = 0, end = 0;
-  if (!FindScheme(buttonsImage_, scheme, start, end)) {
+  if (scheme < 0 || !FindScheme(buttonsImage_, scheme, start, end)) {
     result = DesignResult::Warning(kMissingScheme);
     scheme = 0;
     if (!FindScheme(buttonsImage_, 0, start, end)) return Failed(kButtonsFailed);

@@ -1,5 +1,6 @@
 // Start-up: the command line, the instance number, the engine, the installation check, the
 // settings, the design check, the window and playback; and the release of it all at exit.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -99,13 +100,15 @@ std::optional<int> Shell::Impl::Start(const std::vector<std::string>& args,
     return Fatal(SettingsErrorMessage(error));
 
   bool withFile = !line.commandFile.empty();
+  // A file no running instance took is played here, whatever this instance's number.
+  bool keepFile = false;
   if (withFile) {
     std::string file = AbsolutePath(line.commandFile);
-    HandOverFile(platform, survey, file);
+    keepFile = !HandOverFile(platform, survey, file);
     SetText(settings().musicPath, file);
-    if (instance != 0) return 0;
+    if (instance != 0 && !keepFile) return 0;
   }
-  if (settings().multiIns) {
+  if (settings().multiIns || keepFile) {
     WakeInstances(platform, survey, settings().restoreInvAll != 0);
   } else if (instance != 0) {
     WakeInstances(platform, survey, settings().restoreInvAll != 0);
@@ -116,7 +119,18 @@ std::optional<int> Shell::Impl::Start(const std::vector<std::string>& args,
   if (!LoadStartDesign()) return 1;
   playback = std::make_unique<PlaybackControl>(engine, settings(), platform, *this);
 
-  if (!platform.Listen(className)) return Fatal(kClassRegisteringFailed);
+  if (!platform.Listen(className)) {
+    // A copy started at the same moment took the number first: that one is the running
+    // instance, and this start is a second one.
+    std::vector<std::string> now = platform.SurveyInstances();
+    if (std::find(now.begin(), now.end(), className) == now.end())
+      return Fatal(kClassRegisteringFailed);
+    if (withFile)
+      HandOverFile(platform, now, settings().musicPath);
+    else
+      WakeInstances(platform, now, settings().restoreInvAll != 0);
+    return 0;
+  }
   if (!platform.CreateMainWindow(kWindowTitle)) return Fatal(kWindowInitFailed);
   running = true;
   if (!SwitchDesign(currentDesign, settings().usedScheme)) return 1;

@@ -178,7 +178,7 @@ TEST_F(DesignWindowTest, FrameDefaults) {
 TEST_F(DesignWindowTest, MissingSchemeFallsBackToTheFirst) {
   TestDesign d = Basic();
   d.schemes.push_back(TestScheme{{}, kBack2, 0, 100, 40});
-  for (int scheme : {2, 3, 40}) {
+  for (int scheme : {2, 3, 40, -1}) {
     window_.UnloadDesign();
     DesignResult r = Load(d, scheme);
     EXPECT_EQ(r.status, DesignStatus::kWarning) << scheme;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QTest>
+#include <cstring>
 
 #include "design_layout.h"
 #include "player_session.h"
@@ -63,6 +64,17 @@ class PlayerControls : public ::testing::Test {
     ASSERT_NE(order, nullptr);
   }
 
+  // Starts the player on song; script runs once the window is up and the song plays.
+  static int RunOnSong(const std::string& song,
+                       const std::function<void(Shell&, QtPlatform&, QWidget*)>& script) {
+    return RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
+      QWidget* w = platform.Window();
+      ASSERT_NE(w, nullptr);
+      ASSERT_TRUE(shell.Playing()) << "plays its argument";
+      script(shell, platform, w);
+    });
+  }
+
   DesignLayout layout{ZELKO_DEFAULT_DESIGN, 0};
   const DESBUTTON *play, *stop, *pause, *forward, *knob, *seconds, *order;
 };
@@ -70,19 +82,17 @@ class PlayerControls : public ::testing::Test {
 TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   PlayerWorld world("controls");
   const std::string song = LongSong(world);
-  // The volume knob turned up and to the left: 135 degrees from straight down.
+  // The volume knob turned up and to the left, about 122 degrees from straight down (clear of a
+  // whole degree, where rounding could go either way).
   const int r = knob->w;
-  const WindowPoint knobPoint{knob->x - r * 7 / 10, knob->y - r * 7 / 10};
+  const WindowPoint knobPoint{knob->x - r * 8 / 10, knob->y - r * 5 / 10};
   const std::optional<int> volume = RoundSliderValue(*knob, knobPoint.x, knobPoint.y);
   ASSERT_TRUE(volume.has_value());
 
   // A WAV file is written many times faster than the song plays: what must be seen over time
   // is seen while paused.
-  int code = RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
-    QWidget* w = platform.Window();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(shell.Playing()) << "plays its argument";
-    EXPECT_TRUE(RenderGrows(world.wav, 20));
+  int code = RunOnSong(song, [&](Shell& shell, QtPlatform&, QWidget* w) {
+    EXPECT_TRUE(RenderGrows(world.wav, 100));
 
     Click(w, layout.PressPoint(*pause));
     QTest::qWait(200);
@@ -97,7 +107,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
         << "the knob turns";
 
     Click(w, layout.PressPoint(*pause));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 20); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 100); }, 2000))
         << "playing again";
 
     Click(w, layout.PressPoint(*stop));
@@ -108,7 +118,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
 
     Click(w, layout.PressPoint(*play));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Playing(); }, 3000));
-    EXPECT_TRUE(RenderGrows(world.wav, 20));
+    EXPECT_TRUE(RenderGrows(world.wav, 100));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Pixels(shell, layout, *seconds) != secondsStopped; }, 2000))
         << "the time is shown again";
@@ -118,9 +128,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 1u);
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Volume"),
             static_cast<uint32_t>(*volume));
-  auto path = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath");
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), song);
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath"), song);
 }
 
 // On a device that plays in real time the time display counts seconds, and the next-order
@@ -129,10 +137,7 @@ TEST_F(PlayerControls, TheTimeCountsAndTheNextOrderButtonJumps) {
   PlayerWorld world("order");
   setenv("QX_AUDIO", "null", 1);
   const std::string song = LongSong(world);
-  int code = RunPlayerScript({song}, [&](Shell& shell, QtPlatform& platform) {
-    QWidget* w = platform.Window();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(shell.Playing());
+  int code = RunOnSong(song, [&](Shell& shell, QtPlatform&, QWidget* w) {
     QTest::qWait(300);
     const auto secondsEarly = Pixels(shell, layout, *seconds);
     EXPECT_TRUE(
@@ -169,6 +174,55 @@ TEST_F(PlayerControls, KeysPlayStopAndEnd) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 0u);
+}
+
+// The window manager's close, minimise and restore are the player's own commands.
+TEST_F(PlayerControls, WindowManagerCloseMinimiseAndRestore) {
+  PlayerWorld world("wm");
+  setenv("QX_AUDIO", "null", 1);
+  const std::string song = LongSong(world);
+  int code = RunOnSong(song, [&](Shell& shell, QtPlatform& platform, QWidget* w) {
+    w->showMinimized();  // as the window manager's minimise button does
+    QTest::qWait(100);
+    EXPECT_TRUE(w->isMinimized());
+    EXPECT_FALSE(shell.Paint()) << "nothing is painted while minimised";
+    w->showNormal();
+    QTest::qWait(100);
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(shell.Paint()) << "restored";
+    w->close();  // the window manager's close: the exit command, which stores "Playing"
+    EXPECT_EQ(platform.QuitCode(), 0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 1u);
+}
+
+// The design's drag area moves the window (by the shell where the platform cannot move it
+// itself, as offscreen), and the new place is stored.
+TEST_F(PlayerControls, TheDragAreaMovesTheWindow) {
+  PlayerWorld world("drag");
+  const DESBUTTON* drag = layout.ByCommand(PC_MOVING);
+  ASSERT_NE(drag, nullptr);
+  const WindowPoint grip = layout.PressPoint(*drag);
+  QPoint start, moved;
+  int code = RunPlayerScript({}, [&](Shell&, QtPlatform& platform) {
+    QWidget* w = platform.Window();
+    ASSERT_NE(w, nullptr);
+    start = w->pos();
+    QTest::mouseMove(w, At(grip));
+    QTest::mousePress(w, Qt::LeftButton, {}, At(grip));
+    QTest::mouseMove(w, At(grip) + QPoint(30, 20));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, At(grip) + QPoint(30, 20));
+    QTest::qWait(50);
+    moved = w->pos();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(moved - start, QPoint(30, 20));
+  auto pos = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "Pos");
+  ASSERT_TRUE(pos.has_value() && pos->size() == 8);
+  int32_t xy[2];
+  std::memcpy(xy, pos->data(), 8);
+  EXPECT_EQ(QPoint(xy[0], xy[1]), moved);
 }
 
 // Colour of a 5-5-5 pixel as the screen shows it.

@@ -88,6 +88,10 @@ class FakePlatform : public ShellPlatform {
     return sendsArrive;
   }
   bool Listen(const std::string& className) override {
+    if (numberTakenMeanwhile) {  // another copy listens under the name first
+      survey.push_back(className);
+      return false;
+    }
     listening = className;
     return listenSucceeds;
   }
@@ -122,6 +126,7 @@ class FakePlatform : public ShellPlatform {
   int menuAnswer = 0;
   bool createWindowSucceeds = true;
   bool listenSucceeds = true;
+  bool numberTakenMeanwhile = false;
   bool sendsArrive = true;
   bool systemMoveWorks = false;
   bool trayAvailable = true;

@@ -64,6 +64,19 @@ TEST_F(ShellTest, AFileGoesToTheRunningInstanceWithoutAWindow) {
   EXPECT_TRUE(platform->listening.empty());
 }
 
+TEST_F(ShellTest, AFileNoInstanceTakesIsPlayedHere) {
+  std::string module = WriteFile("kept.mod", LongModule(8));
+  ASSERT_EQ(Start(), std::nullopt);  // the first start, which writes the defaults
+  EXPECT_EQ(Exit(), 0);
+  NewShell();
+  platform->survey = {"ZelkoWindowClass(0)"};
+  platform->sendsArrive = false;  // it hangs, or ended meanwhile
+  ASSERT_EQ(Start({module}), std::nullopt);
+  EXPECT_EQ(platform->listening, "ZelkoWindowClass(1)");
+  EXPECT_TRUE(shell->Playing());
+  EXPECT_EQ(Exit(), 0);
+}
+
 TEST_F(ShellTest, ARelativeFileIsHandedOverAsAnAbsolutePath) {
   std::string module = WriteFile("rel.mod", ShortModule(8));
   std::filesystem::path previous = std::filesystem::current_path();
@@ -118,6 +131,21 @@ TEST_F(ShellTest, InstanceZeroStartedWithAFileAlsoHandsItToTheOthersAndPlaysIt) 
   EXPECT_EQ(Exit(), 0);
 }
 
+TEST_F(ShellTest, TwoCopiesStartedAtOnceLeaveOneRunningAndTheOtherHandsOver) {
+  std::string module = WriteFile("twice.mod", ShortModule(8));
+  ASSERT_EQ(Start(), std::nullopt);  // the first start, which writes the defaults
+  EXPECT_EQ(Exit(), 0);
+  NewShell();
+  platform->numberTakenMeanwhile = true;
+  EXPECT_EQ(Start({module}), 0);
+  EXPECT_TRUE(platform->messages.empty());
+  ASSERT_EQ(platform->sent.size(), 1u);
+  EXPECT_EQ(platform->sent[0].first, "ZelkoWindowClass(0)");
+  EXPECT_EQ(platform->sent[0].second.kind, 'P');
+  EXPECT_EQ(platform->sent[0].second.path, module);
+  EXPECT_FALSE(platform->windowExists);
+}
+
 TEST_F(ShellTest, TenRunningInstancesLeaveNoRoomAndNoMessage) {
   NewShell();
   for (int i = 0; i < 10; ++i)
@@ -153,8 +181,8 @@ TEST_F(ShellTest, UninstallAnsweredNoStartsAsUsualWithoutAFile) {
 
 TEST_F(ShellTest, ADesignSourceIsCompiledAndTheProgramEnds) {
   namespace fs = std::filesystem;
-  fs::path sources = fs::path(BuildDesignPath()).parent_path().parent_path() / "design-sources" /
-                     "zelko";
+  fs::path sources =
+      fs::path(BuildDesignPath()).parent_path().parent_path() / "design-sources" / "zelko";
   fs::copy(sources, folder + "/src", fs::copy_options::recursive);
   fs::remove(folder + "/src/zelko.des");
   EXPECT_EQ(Start({folder + "/src/zelko.qxd"}), 0);
