@@ -28,17 +28,6 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fresh copy of the default design's source folder, without its compiled design.
-std::string CopyOfDefaultSource(const PlayerWorld& world, const std::string& name) {
-  std::string dir = world.root + "/" + name;
-  fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(ZELKO_DESIGN_SOURCE_DIR)) {
-    if (entry.path().extension() == ".des") continue;
-    fs::copy(entry.path(), dir + "/" + entry.path().filename().string());
-  }
-  return dir;
-}
-
 QString Field(QWidget* dialog, int id) {
   auto* label = dialog->findChild<QLabel*>(ControlName(id));
   return label != nullptr ? label->text() : QString("(no field %1)").arg(id);

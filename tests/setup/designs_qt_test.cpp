@@ -73,12 +73,7 @@ TEST(DesignsPageWidget, OnlyPreviewsUpTo160PixelsWideArePainted) {
 void AddUserDesign(const PlayerWorld& world, const std::string& name) {
   std::string dir = world.root + "/data/zelko/designs";
   fs::create_directories(dir);
-  std::string source = world.root + "/src-" + name;
-  fs::create_directories(source);
-  for (const auto& entry : fs::directory_iterator(ZELKO_DESIGN_SOURCE_DIR)) {
-    if (entry.path().extension() == ".des") continue;
-    fs::copy(entry.path(), source + "/" + entry.path().filename().string());
-  }
+  std::string source = CopyOfDefaultSource(world, "src-" + name);
   std::string text;
   {
     std::ifstream in(source + "/zelko.qxd", std::ios::binary);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,4 +38,15 @@ inline void WhenShown(const QString& name, std::function<void(QWidget*)> act) {
     QTimer::singleShot(20, *poll);
   };
   QTimer::singleShot(20, *poll);
+}
+
+// A fresh copy of the default design's source folder in the world, without its compiled design.
+inline std::string CopyOfDefaultSource(const PlayerWorld& world, const std::string& name) {
+  std::string dir = world.root + "/" + name;
+  std::filesystem::create_directories(dir);
+  for (const auto& entry : std::filesystem::directory_iterator(ZELKO_DESIGN_SOURCE_DIR)) {
+    if (entry.path().extension() == ".des") continue;
+    std::filesystem::copy(entry.path(), dir + "/" + entry.path().filename().string());
+  }
+  return dir;
 }
