@@ -70,7 +70,7 @@ TEST(XvfbHelper, Screenshot) {
 
   {  // The first start of a version brings up General Setup beside the window: not in the picture.
     QProcess first;
-    first.start(ZELKO_PATH, {});
+    first.start(QString::fromStdString(world.zelko), {});
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return zelko_qt::ProbeInstance(0) == zelko_qt::Peer::kRunning; }, 15000));
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
