@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -60,6 +62,16 @@ TEST(SetupInThePlayer, TheFirstStartShowsGeneralSetupAndTheSetupCommandSavesAtOn
     });
     shell.Execute(PC_SETUP);
     EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "IgnoreDevInUse"), 1u);
+    // The Reverb page's echo becomes the stored setting that the next play hands the library.
+    WhenSheetOpens("General Setup", "okButton", [](QDialog* sheet) {
+      sheet->findChild<QTabWidget*>()->setCurrentIndex(3);
+      sheet->findChild<QSlider*>(zelko_qt::ControlName(407))->setValue(3);
+    });
+    shell.Execute(PC_SETUP);
+    std::optional<std::vector<uint8_t>> echo =
+        StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "ReverbData");
+    ASSERT_TRUE(echo.has_value() && echo->size() == 42);
+    for (int e = 0; e < 4; ++e) EXPECT_EQ((*echo)[2 + 4 * e], e < 3 ? 1 : 0) << e;
     WhenSheetOpens("Devices Setup", "cancelButton");
     shell.Execute(kDevicesCommand);
     WhenSheetOpens("About", "cancelButton", [](QDialog* sheet) {
