@@ -6,6 +6,8 @@
 #include "qt/mpris.h"
 #include "qt/playlist_editor.h"
 #include "qt/qt_platform.h"
+#include "qt/setup/setup_hooks.h"
+#include "qt/sheets/setup_sheets.h"
 #include "qt/signal_exit.h"
 #include "shell.h"
 
@@ -30,6 +32,8 @@ int RunPlayer(const std::vector<std::string>& args,
   Shell shell(platform);
   platform.Attach(&shell);
   PlaylistEditor playlistEditor(shell);
+  InstallSetupHooks(shell);
+  InstallSheetHooks(shell);
   SignalExit signalExit([&shell](int) { shell.OnSignalExit(); });
   if (std::optional<int> code = shell.Start(args, programPath)) return *code;
   // An exit asked for while start-up still ran (a signal during a start-up message) ended the

@@ -20,6 +20,14 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+// A path given in double quotes is the text between them; what follows the closing quote is
+// another argument, not part of the path.
+std::string Unquoted(const std::string& text) {
+  if (text.empty() || text.front() != '"') return text;
+  size_t close = text.find('"', 1);
+  return text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+}
+
 }  // namespace
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -30,9 +38,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   for (const std::string& arg : args) {
-    if (EndsWithNoCase(TrimBlanks(arg), ".qxd")) {
+    std::string source = TrimBlanks(Unquoted(TrimBlanks(arg)));
+    if (EndsWithNoCase(source, ".qxd")) {
       line.kind = CommandLine::Kind::kCompileDesign;
-      line.designSource = TrimBlanks(arg);
+      line.designSource = source;
       return line;
     }
   }

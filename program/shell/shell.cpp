@@ -121,3 +121,41 @@ void Shell::Execute(int command, int parameter) {
 ShellHooks& Shell::Hooks() {
   return impl_->hooks;
 }
+
+ShellSetupAccess Shell::SetupAccess() {
+  Impl& shell = *impl_;
+  ShellSetupAccess access;
+  access.settings = &shell.settings();
+  if (shell.playback) {
+    access.deviceIndex = shell.playback->deviceIndex;
+    access.deviceOptions = &shell.playback->deviceOptions[access.deviceIndex & 15];
+  }
+  access.engine = shell.engine;
+  access.programPath = shell.programPath;
+  access.windowUp = shell.running;
+  access.applyPriorities = [&shell] {
+    if (shell.playback) shell.playback->ApplyPriorities();
+  };
+  access.applyDisplayMode = [&shell] { shell.ApplyDisplayMode(); };
+  access.applyVolume = [&shell] {
+    if (shell.playback) shell.playback->ChangeVolume(shell.settings().volume);
+    shell.design.MarkRedrawCommand(PC_SETVOL, true);
+  };
+  return access;
+}
+
+const DesignList& Shell::Designs() const {
+  return impl_->designs;
+}
+
+int Shell::CurrentDesign() const {
+  return impl_->currentDesign;
+}
+
+int Shell::CurrentScheme() const {
+  return impl_->store.values.usedScheme;
+}
+
+bool Shell::SwitchDesign(int design, int scheme) {
+  return impl_->SwitchDesign(design, scheme);
+}

@@ -48,6 +48,9 @@ struct ShellHooks {
   std::function<bool(const std::string& path)> loadPlaylist;       // a .qxp file
   std::function<int()> playlistCount;
   std::function<std::optional<std::string>(int index)> playlistEntry;
+  // A design source on the command line: compiles it and returns the exit code (unset: on the
+  // terminal, as qxdc does).
+  std::function<int(const std::string& source)> compileDesign;
 };
 
 // What the desktop's media controls show of the player (MPRIS).
@@ -63,6 +66,25 @@ struct ShellMediaState {
   uint32_t lengthMs = 0;     // one pass of the loaded module
   uint32_t positionMs = 0;   // elapsed, to the second
 };
+
+struct Settings;
+class cQXEngine;
+
+// What the setup sheets edit and apply (valid between Start and Finish): the settings, the option
+// word of the output device in use, the engine for its device list, and the shell's operations
+// that make a change take effect.
+struct ShellSetupAccess {
+  Settings* settings = nullptr;
+  uint64_t* deviceOptions = nullptr;
+  uint32_t deviceIndex = 1;
+  cQXEngine* engine = nullptr;
+  std::string programPath;
+  bool windowUp = false;  // false during start-up (the first start of a new version)
+  std::function<void()> applyPriorities;
+  std::function<void()> applyDisplayMode;
+  std::function<void()> applyVolume;  // the volume setting changed
+};
+struct DesignList;
 
 class Shell {
  public:
@@ -122,6 +144,15 @@ class Shell {
   void SetVolume(uint16_t volume);
   // The call points; set them before Start.
   ShellHooks& Hooks();
+  // For the setup sheets.
+  ShellSetupAccess SetupAccess();
+
+  // The installed designs, the current design (its index in the list) and scheme, and the switch
+  // to another design or scheme (as the design menu makes it), for the Designs page.
+  const DesignList& Designs() const;
+  int CurrentDesign() const;
+  int CurrentScheme() const;
+  bool SwitchDesign(int design, int scheme);
 
   // The current playlist and the playlist editor's operations on it (main thread only).
   PlaylistSession& Playlists();

@@ -74,7 +74,8 @@ std::optional<int> Shell::Impl::Start(const std::vector<std::string>& args,
 
   CommandLine line = ParseCommandLine(args);
   if (line.kind == CommandLine::Kind::kCompileDesign)
-    return CompileOnTerminal(line.designSource, false, "zelko");
+    return hooks.compileDesign ? hooks.compileDesign(line.designSource)
+                               : CompileOnTerminal(line.designSource, false, "zelko");
   if (line.kind == CommandLine::Kind::kUninstall) {
     MessageBoxRequest question{kUninstallCaption, kUninstallQuestion, MessageButtons::kYesNo,
                                MessageIcon::kQuestion, MessageModality::kApplication};

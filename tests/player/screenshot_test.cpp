@@ -68,6 +68,14 @@ TEST(XvfbHelper, Screenshot) {
   QTest::qWait(200);
   const QImage desktop = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 
+  {  // The first start of a version brings up General Setup beside the window: not in the picture.
+    QProcess first;
+    first.start(QString::fromStdString(world.zelko), {});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return zelko_qt::ProbeInstance(0) == zelko_qt::Peer::kRunning; }, 15000));
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(15000));
+  }
   QProcess zelko;
   zelko.setProcessChannelMode(QProcess::ForwardedChannels);
   zelko.start(QString::fromStdString(world.zelko),
