@@ -1,11 +1,13 @@
-// The player on the Linux desktop: its launcher (zelko.desktop), the MIME types of the files it
-// opens (the package zelko.xml declares those shared-mime-info lacks), and the player as the
+// The player on the Linux desktop: its launcher (net.korvid.Zelko.desktop, the id it is installed
+// under), the MIME types of the files it opens (the package zelko.xml declares those
+// shared-mime-info lacks), and the player as the
 // default application of the types whose rows are checked on the File Association page. All of it
 // lives in the user's folders:
 //
-//   $XDG_DATA_HOME/applications/zelko.desktop     the launcher, MimeType= the checked rows' types
-//   $XDG_DATA_HOME/mime/packages/zelko.xml        the player's own types
-//   $XDG_CONFIG_HOME/mimeapps.list                audio/x-it=zelko.desktop (through xdg-mime)
+//   $XDG_DATA_HOME/applications/net.korvid.Zelko.desktop  the launcher, MimeType= the checked rows'
+//                                                         types (it stands in for an installed one)
+//   $XDG_DATA_HOME/mime/packages/zelko.xml                the player's own types
+//   $XDG_CONFIG_HOME/mimeapps.list                        audio/x-it=net.korvid.Zelko.desktop
 //
 // A type several rows share (audio/x-mod) is the player's while any of them is checked. Clearing
 // removes only what the player put there: a type whose default is another program stays as it is.
@@ -18,7 +20,7 @@
 
 #include "setup/file_associations.h"
 
-inline constexpr char kDesktopEntryName[] = "zelko.desktop";
+inline constexpr char kDesktopEntryName[] = "net.korvid.Zelko.desktop";  // the installed launcher's id
 inline constexpr char kMimePackageName[] = "zelko.xml";
 
 struct DesktopFolders {

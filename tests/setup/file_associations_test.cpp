@@ -223,7 +223,7 @@ TEST_F(DesktopRegistrationTest, TheCheckedTypeNamesThePlayerUntilItsBoxIsCleared
   EXPECT_TRUE(page_->lastApplyOk());
   EXPECT_NE(QueryDefault("audio/x-it"), kDesktopEntryName);
   EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/mime/packages/zelko.xml"));
-  EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/applications/zelko.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/applications/net.korvid.Zelko.desktop"));
 }
 
 TEST_F(DesktopRegistrationTest, OwnTypesAreKnownByTheirGlobs) {
@@ -258,20 +258,20 @@ TEST_F(DesktopRegistrationTest, AnotherProgramsDefaultStays) {
   std::filesystem::create_directories(folders_.configHome);
   std::ofstream(folders_.configHome + "/mimeapps.list")
       << "[Default "
-         "Applications]\naudio/x-xm=other.desktop;\naudio/x-s3m=zelko.desktop;other.desktop;\n"
-         "[Removed Associations]\naudio/x-stm=zelko.desktop;\n";
+         "Applications]\naudio/x-xm=other.desktop;\naudio/x-s3m=net.korvid.Zelko.desktop;other.desktop;\n"
+         "[Removed Associations]\naudio/x-stm=net.korvid.Zelko.desktop;\n";
   Open(true);
   Apply();  // nothing checked: only the player's entries go
   EXPECT_EQ(MimeApps(),
             "[Default Applications]\naudio/x-xm=other.desktop;\naudio/x-s3m=other.desktop;\n"
-            "[Removed Associations]\naudio/x-stm=zelko.desktop;\n");
+            "[Removed Associations]\naudio/x-stm=net.korvid.Zelko.desktop;\n");
   EXPECT_FALSE(std::filesystem::exists(folders_.dataHome));
 }
 
 TEST_F(DesktopRegistrationTest, TheLauncherIsValidAndTheStartMenuItemOutlivesTheTypes) {
   std::string file;
   ASSERT_TRUE(AddStartMenuItem(kProgram, folders_, &file));
-  EXPECT_EQ(file, folders_.dataHome + "/applications/zelko.desktop");
+  EXPECT_EQ(file, folders_.dataHome + "/applications/net.korvid.Zelko.desktop");
   if (RunTool({"desktop-file-validate", "--help"}) == 0) {
     EXPECT_EQ(RunTool({"desktop-file-validate", file}), 0);
   }
@@ -295,10 +295,10 @@ TEST_F(DesktopRegistrationTest, TheDesktopIconGoesToTheUsersDesktopFolder) {
       << "XDG_DESKTOP_DIR=\"" << folder_ << "/Bureau\"\n";
   std::string file;
   ASSERT_TRUE(AddDesktopIcon(kProgram, folders_, &file));
-  EXPECT_EQ(file, folder_ + "/Bureau/zelko.desktop");
+  EXPECT_EQ(file, folder_ + "/Bureau/net.korvid.Zelko.desktop");
   const auto perms = std::filesystem::status(file).permissions();
   EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
-  EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/applications/zelko.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/applications/net.korvid.Zelko.desktop"));
 }
 
 TEST(DesktopEntry, TheProgramIsQuotedForExec) {
