@@ -231,9 +231,9 @@ Bytes Xm102() {
   XmInstrumentSpec ins{.name = "p"};
   ins.samples.push_back({.data = PackAdpcm(AdpcmExactWave(77)),
                          .length = 77,
+                         .reserved = 0xAD,
                          .loopLength = 40,
-                         .type = 1,
-                         .reserved = 0xAD});
+                         .type = 1});
   ins.samples.push_back({.data = Wave(16)});
   ins.map[60] = 1;
   w.instrument(ins);
