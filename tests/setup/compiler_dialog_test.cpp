@@ -58,7 +58,9 @@ bool CompilationEnded(QWidget* dialog) {
 int CompileThroughDialog(const std::vector<std::string>& args, int press, Shown& shown) {
   WhenShown("dialog700", [press, &shown](QWidget* dialog) {
     shown.okAtFirst = Button(dialog, zelko_qt::IDC_COMPILER_OK)->isEnabled();
-    shown.cancelFocusedAtFirst = Button(dialog, zelko_qt::IDC_COMPILER_CANCEL)->hasFocus();
+    // The control that has the focus within the dialog (the window need not be active yet).
+    shown.cancelFocusedAtFirst =
+        dialog->focusWidget() == Button(dialog, zelko_qt::IDC_COMPILER_CANCEL);
     auto watch = std::make_shared<std::function<void()>>();
     auto stable = std::make_shared<int>(0);
     *watch = [dialog, press, &shown, watch, stable] {
@@ -77,7 +79,7 @@ int CompileThroughDialog(const std::vector<std::string>& args, int press, Shown&
       shown.buttons = Field(dialog, 705);
       shown.status = Field(dialog, zelko_qt::IDC_COMPILER_STATUS);
       shown.okEnabled = Button(dialog, zelko_qt::IDC_COMPILER_OK)->isEnabled();
-      shown.okFocused = Button(dialog, zelko_qt::IDC_COMPILER_OK)->hasFocus();
+      shown.okFocused = dialog->focusWidget() == Button(dialog, zelko_qt::IDC_COMPILER_OK);
       shown.cancelEnabled = Button(dialog, zelko_qt::IDC_COMPILER_CANCEL)->isEnabled();
       shown.editorEnabled = Button(dialog, zelko_qt::IDC_COMPILER_EDITOR)->isEnabled();
       Button(dialog, press)->click();
