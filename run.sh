@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the library and the tools, then plays the built-in demo module: it prints the module's
-# information, renders it to build/demo.wav, and plays it on the sound card when there is one.
-# Installs missing Debian packages first.
+# Builds the library, the tools and the player, then plays the built-in demo module: where there is
+# a display ($DISPLAY or $WAYLAND_DISPLAY) in the skinned player, zelko; otherwise it prints the
+# module's information, renders it to build/demo.wav, and plays it on the sound card when there is
+# one. Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -9,6 +10,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 
 demo=build/share/qx/demo.mod
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Starting zelko on $demo (Alt+X or the close button ends it)"
+  exec build/bin/zelko "$demo"
+fi
 build/bin/qxplay info "$demo"
 build/bin/qxplay render "$demo" -o build/demo.wav
 echo "Rendered build/demo.wav"

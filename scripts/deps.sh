@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libasound2-dev
-          libsqlite3-dev clang libclang-rt-dev)
+          libsqlite3-dev clang libclang-rt-dev qt6-base-dev xvfb xauth)
 
 missing=()
 for p in "${packages[@]}"; do
