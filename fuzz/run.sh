@@ -2,9 +2,8 @@
 # Fuzzes module loading, sound-effect loading and design loading for SECONDS each (default 60).
 #   fuzz/run.sh [SECONDS]
 # Builds the targets with clang into build-fuzz, seeds each from ../shared/corpus/good (every file
-# under 1 MiB; the log counts the seeds), the modules
-# the test writers build, small designs, the default design and the regression fixtures of
-# tests/fixtures/fuzz, and keeps the corpus it
+# under 1 MiB), the modules the test writers build, small designs, the default design and the
+# regression fixtures of tests/fixtures/fuzz (the log counts the seeds), and keeps the corpus it
 # grows in build-fuzz/corpus-<target> and what it finds in build-fuzz/findings-<target>/. Exits 1
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
 # Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload design",
