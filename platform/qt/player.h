@@ -14,13 +14,16 @@ class QtPlatform;
 
 // On a Wayland session with QT_QPA_PLATFORM unset, asks for the X11 plugin (XWayland) when an X
 // display is there: a shaped window that places itself needs it. Call before the application
-// object exists.
-void ChoosePlatformPlugin();
+// object exists; true when it set QT_QPA_PLATFORM (unset it again once the application object
+// exists, so that programs started from the player make their own choice).
+bool ChoosePlatformPlugin();
 
 // Runs the player with the command-line arguments (after the program name) inside an existing
 // QApplication and returns the process's exit code. started, when given, is called once the
-// window is up, before the event loop runs (tests drive the player from there).
+// window is up, before the event loop runs (tests drive the player from there). programPath
+// stands for the program's own file when given (its folder's ../share/zelko holds the designs).
 int RunPlayer(const std::vector<std::string>& args,
-              const std::function<void(Shell&, QtPlatform&)>& started = {});
+              const std::function<void(Shell&, QtPlatform&)>& started = {},
+              const std::string& programPath = {});
 
 }  // namespace zelko_qt

@@ -23,6 +23,10 @@ class TrayIcons : public QObject {
   void Add(int id, const std::string& tooltip);
   void Remove(int id);
   bool Has(int id) const { return icons_.count(id) != 0; }
+  QSystemTrayIcon* Icon(int id) const {
+    auto it = icons_.find(id);
+    return it == icons_.end() ? nullptr : it->second.get();
+  }
 
  private:
   ClickHandler onClick_;

@@ -1,14 +1,22 @@
-// The small translations of the desktop layer: typed keys, file-dialog filters, signals.
+// The small pieces of the desktop layer: typed keys, file-dialog filters, signals, the platform
+// plugin, priorities, tray icons.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QKeyEvent>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "qt/dialogs.h"
 #include "qt/key_code.h"
 #include "qt/player.h"
+#include "qt/priorities.h"
 #include "qt/signal_exit.h"
+#include "qt/tray_icons.h"
 
 namespace zelko_qt {
 namespace {
@@ -88,13 +96,69 @@ TEST(PlatformPlugin, WaylandSessionsUseXWaylandUnlessTheUserChose) {
     set("QT_QPA_PLATFORM", c.chosen);
     set("WAYLAND_DISPLAY", c.wayland);
     set("DISPLAY", c.display);
-    ChoosePlatformPlugin();
+    EXPECT_EQ(ChoosePlatformPlugin(), c.chosen == nullptr && c.expected != nullptr);
     const char* now = getenv("QT_QPA_PLATFORM");
     EXPECT_EQ(now ? std::string(now) : "(unset)", c.expected ? c.expected : "(unset)")
         << (c.wayland ? c.wayland : "-") << " " << (c.display ? c.display : "-");
   }
   const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_TYPE"};
   for (int i = 0; i < 4; ++i) set(names[i], saved[i].isNull() ? nullptr : saved[i].constData());
+}
+
+}  // namespace
+}  // namespace zelko_qt
+
+namespace zelko_qt {
+namespace {
+
+TEST(Priorities, TheProcessNicenessReachesEveryThreadAndAThreadsItsOwn) {
+  std::atomic<long> worker{0};
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    worker = static_cast<long>(::gettid());
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (worker == 0) std::this_thread::yield();
+  const int base = ::getpriority(PRIO_PROCESS, 0);
+  SetProcessNiceness(base + 2);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), base + 2);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), base + 2);
+  SetThreadNiceness(worker, base + 4);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), base + 4);
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), base + 2)
+      << "only that one";
+  SetThreadNiceness(worker, 99);  // beyond the range: the lowest priority there is
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(worker.load())), 19);
+  done = true;
+  t.join();
+}
+
+}  // namespace
+}  // namespace zelko_qt
+
+namespace zelko_qt {
+namespace {
+
+TEST(TrayIcons, TooltipsAndClicksOfEachIcon) {
+  std::vector<std::pair<int, TrayMouse>> clicks;
+  TrayIcons tray([&](int id, TrayMouse mouse) { clicks.push_back({id, mouse}); });
+  tray.Add(100, "ZelkoPlayer");
+  tray.Add(104, std::string(80, 's'));
+  ASSERT_NE(tray.Icon(100), nullptr);
+  EXPECT_EQ(tray.Icon(100)->toolTip(), "ZelkoPlayer");
+  EXPECT_EQ(tray.Icon(104)->toolTip().size(), 63) << "a tooltip holds at most 64 bytes";
+  EXPECT_FALSE(tray.Icon(100)->icon().isNull());
+  emit tray.Icon(100)->activated(QSystemTrayIcon::DoubleClick);
+  emit tray.Icon(104)->activated(QSystemTrayIcon::Context);  // a right click: down, then up
+  emit tray.Icon(104)->activated(QSystemTrayIcon::Trigger);
+  using P = std::pair<int, TrayMouse>;
+  EXPECT_EQ(clicks, (std::vector<P>{{100, TrayMouse::kLeftDoubleClick},
+                                    {104, TrayMouse::kRightDown},
+                                    {104, TrayMouse::kRightUp},
+                                    {104, TrayMouse::kLeftDown}}));
+  tray.Remove(104);
+  EXPECT_FALSE(tray.Has(104));
+  EXPECT_TRUE(tray.Has(100));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QTest>
+#include <cstring>
 
 #include "design_layout.h"
 #include "player_session.h"
@@ -91,7 +92,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   // A WAV file is written many times faster than the song plays: what must be seen over time
   // is seen while paused.
   int code = RunOnSong(song, [&](Shell& shell, QtPlatform&, QWidget* w) {
-    EXPECT_TRUE(RenderGrows(world.wav, 20));
+    EXPECT_TRUE(RenderGrows(world.wav, 100));
 
     Click(w, layout.PressPoint(*pause));
     QTest::qWait(200);
@@ -106,7 +107,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
         << "the knob turns";
 
     Click(w, layout.PressPoint(*pause));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 20); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RenderGrows(world.wav, 100); }, 2000))
         << "playing again";
 
     Click(w, layout.PressPoint(*stop));
@@ -117,7 +118,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
 
     Click(w, layout.PressPoint(*play));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell.Playing(); }, 3000));
-    EXPECT_TRUE(RenderGrows(world.wav, 20));
+    EXPECT_TRUE(RenderGrows(world.wav, 100));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Pixels(shell, layout, *seconds) != secondsStopped; }, 2000))
         << "the time is shown again";
@@ -127,9 +128,7 @@ TEST_F(PlayerControls, PlayPauseVolumeAndStopByTheirButtons) {
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 1u);
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Volume"),
             static_cast<uint32_t>(*volume));
-  auto path = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath");
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), song);
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath"), song);
 }
 
 // On a device that plays in real time the time display counts seconds, and the next-order
@@ -196,6 +195,34 @@ TEST_F(PlayerControls, WindowManagerCloseMinimiseAndRestore) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Playing"), 1u);
+}
+
+// The design's drag area moves the window (by the shell where the platform cannot move it
+// itself, as offscreen), and the new place is stored.
+TEST_F(PlayerControls, TheDragAreaMovesTheWindow) {
+  PlayerWorld world("drag");
+  const DESBUTTON* drag = layout.ByCommand(PC_MOVING);
+  ASSERT_NE(drag, nullptr);
+  const WindowPoint grip = layout.PressPoint(*drag);
+  QPoint start, moved;
+  int code = RunPlayerScript({}, [&](Shell&, QtPlatform& platform) {
+    QWidget* w = platform.Window();
+    ASSERT_NE(w, nullptr);
+    start = w->pos();
+    QTest::mouseMove(w, At(grip));
+    QTest::mousePress(w, Qt::LeftButton, {}, At(grip));
+    QTest::mouseMove(w, At(grip) + QPoint(30, 20));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, At(grip) + QPoint(30, 20));
+    QTest::qWait(50);
+    moved = w->pos();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(moved - start, QPoint(30, 20));
+  auto pos = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "Pos");
+  ASSERT_TRUE(pos.has_value() && pos->size() == 8);
+  int32_t xy[2];
+  std::memcpy(xy, pos->data(), 8);
+  EXPECT_EQ(QPoint(xy[0], xy[1]), moved);
 }
 
 // Colour of a 5-5-5 pixel as the screen shows it.

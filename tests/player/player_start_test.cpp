@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <set>
 
@@ -27,7 +30,7 @@ class RunningZelko {
  public:
   explicit RunningZelko(const QStringList& args) {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(ZELKO_PATH, args);
+    process_.start(QString::fromStdString(ZelkoProgram()), args);
   }
   ~RunningZelko() {
     if (process_.state() != QProcess::NotRunning) {
@@ -78,10 +81,8 @@ TEST(PlayerStart, FirstStartWritesEveryDefaultAndTheVersionAndSigtermSaves) {
                            "ArchIgnoreTree", "EnableMultiUser"})
     EXPECT_TRUE(common.count(name)) << name;
   EXPECT_EQ(StoredNumber(registry::HKEY_CURRENT_USER, kInstanceKey1, "Volume"), 0xFFFFu);
-  auto design = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "Design path");
-  ASSERT_TRUE(design.has_value());
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(design->data())).find("zelko.des"),
-            std::string::npos)
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "Design path"),
+            world.root + "/share/zelko/designs/zelko.des")
       << "the first design found";
 
   // A second start of the same version keeps what the user set.
@@ -131,9 +132,38 @@ TEST(PlayerStart, ASecondStartHandsItsFileToTheFirstOrWakesIt) {
         << "the first is restored";
   });
   EXPECT_EQ(code, 0);
-  auto path = StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath");
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(path->data())), song);
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath"), song);
+}
+
+TEST(PlayerStart, AStoreThatCannotBeWrittenEndsWithTheFatalMessageAndOne) {
+  PlayerWorld world("fatal");
+  setenv("ZELKO_CONFIG_DIR", "/proc/no-such-folder", 1);  // nobody can create anything there
+  MessageLog messages{{"ZelkoPlayerTermination"}, {}};
+  int code = RunPlayerScript(
+      {}, [](Shell&, QtPlatform&) { ADD_FAILURE() << "no window without settings"; }, &messages);
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0], "ZelkoPlayerTermination: Can't operating with system register.");
+}
+
+// A module that is not there opens the Open dialog during start-up; the session ending then
+// (SIGTERM) ends the program cleanly, with its settings saved.
+TEST(PlayerStart, SigtermWhileTheStartUpDialogIsOpenSavesAndExitsZero) {
+  PlayerWorld world("dialog");
+  const std::string missing = world.root + "/gone.mod";
+  bool dialogSeen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!dialogSeen && qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialogSeen = true;
+      ::raise(SIGTERM);
+    }
+  });
+  watch.start(50);
+  int code = RunPlayerScript({missing}, [](Shell&, QtPlatform&) {});
+  EXPECT_TRUE(dialogSeen) << "the Open dialog instead of a message";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(StoredText(registry::HKEY_CURRENT_USER, kInstanceKey1, "MusicPath"), missing);
 }
 
 TEST(PlayerStart, AKilledInstancesSocketDoesNotBlockTheNextStart) {

@@ -70,7 +70,8 @@ TEST(XvfbHelper, Screenshot) {
 
   QProcess zelko;
   zelko.setProcessChannelMode(QProcess::ForwardedChannels);
-  zelko.start(ZELKO_PATH, {QX_DEMO_MODULE});  // playing: the display shows the name and time
+  zelko.start(QString::fromStdString(world.zelko),
+              {QX_DEMO_MODULE});  // playing: the display shows the name and time
   ASSERT_TRUE(QTest::qWaitFor([] { return zelko_qt::ProbeInstance(0) == zelko_qt::Peer::kRunning; },
                               15000));
   QTest::qWait(1500);  // mapped and painted

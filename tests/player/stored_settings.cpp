@@ -27,3 +27,11 @@ std::optional<uint32_t> StoredNumber(registry::HKEY root, const std::string& key
   for (size_t i = 0; i < bytes->size() && i < 4; ++i) v |= uint32_t{(*bytes)[i]} << (8 * i);
   return v;
 }
+
+std::optional<std::string> StoredText(registry::HKEY root, const std::string& key,
+                                      const std::string& name) {
+  auto bytes = StoredValue(root, key, name);
+  if (!bytes) return std::nullopt;
+  std::string text(bytes->begin(), bytes->end());
+  return text.substr(0, text.find('\0'));
+}
