@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes module loading, sound-effect loading and design loading for SECONDS each (default 60).
 #   fuzz/run.sh [SECONDS]
-# Builds the targets with clang into build-fuzz, seeds each from ../shared/corpus/good, the modules
-# the test writers build, small designs, the default design and the regression fixtures of
-# tests/fixtures/fuzz, and keeps the corpus it
+# Builds the targets with clang into build-fuzz, seeds each from ../shared/corpus/good (every file
+# under 1 MiB), the modules the test writers build, small designs, the default design and the
+# regression fixtures of tests/fixtures/fuzz (the log counts the seeds), and keeps the corpus it
 # grows in build-fuzz/corpus-<target> and what it finds in build-fuzz/findings-<target>/. Exits 1
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
 # Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload design",
@@ -25,8 +25,12 @@ cmake --build "$build" -j"$(nproc)" --target qx_fuzz_load qx_fuzz_fxload qx_fuzz
 seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds/load" "$seeds/fxload" "$seeds/design"
+# Every corpus file under 1 MiB (find's -size -1M would round up to whole MiB and match only empty
+# files); files of the same name in two folders are both kept.
+corpus_seeds=0
 if [ -d ../shared/corpus/good ]; then
-  find ../shared/corpus/good -type f -size -1M -exec cp {} "$seeds/load/" \;
+  find ../shared/corpus/good -type f -size -1048576c -exec cp --backup=numbered -t "$seeds/load/" {} +
+  corpus_seeds=$(find "$seeds/load" -type f | wc -l)
 fi
 "$build/bin/qx_fuzz_seeds" "$seeds/load"
 [ -d tests/fixtures/fuzz/load ] && cp tests/fixtures/fuzz/load/* "$seeds/load/" 2>/dev/null || true
@@ -56,6 +60,11 @@ for target in $targets; do
   seed=()
   [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
   echo "== fuzzing $target for ${seconds}s"
+  if [ "$target" = load ]; then
+    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs, $corpus_seeds of them from ../shared/corpus/good"
+  else
+    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs"
+  fi
   log=$build/fuzz-$target.log
   if ! "$build/bin/qx_fuzz_$target" "$work" "$seeds/$target" -max_total_time="$seconds" \
     -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout="${FUZZ_TIMEOUT:-10}" -max_len=1048576 \
@@ -65,7 +74,7 @@ for target in $targets; do
     echo "!! $target found a problem: $log, $findings/"
     grep -E "^==[0-9]+==|ERROR|SUMMARY|==qx==|Test unit written" "$log" | head -n 20 || true
   fi
-  grep -E "^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)" "$log" || true
+  grep -E "^INFO: seed corpus:|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)" "$log" || true
   echo "corpus: $(find "$work" -type f | wc -l) inputs"
 done
 exit $status
