@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "contours.h"
-#include "spectrum.h"
+#include "stereo_power.h"
 
 namespace {
 

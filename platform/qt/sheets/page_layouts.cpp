@@ -36,13 +36,13 @@ enum class K {
   kStretch,
 };
 
-struct Spec {
+struct ControlPlace {
   K kind;
   int id = 0;
   const char* text = "";
 };
 
-using Layout = std::vector<Spec>;
+using Layout = std::vector<ControlPlace>;
 
 Layout EchoRows() {
   // Delay field, delay spin, feedback field, feedback spin of the ten echoes.
@@ -268,10 +268,10 @@ const std::map<int, Layout>& Layouts() {
   return layouts;
 }
 
-QWidget* MakeControl(const Spec& spec, QWidget* parent) {
+QWidget* MakeControl(const ControlPlace& place, QWidget* parent) {
   QWidget* control = nullptr;
-  const QString text = QString::fromUtf8(spec.text);
-  switch (spec.kind) {
+  const QString text = QString::fromUtf8(place.text);
+  switch (place.kind) {
     case K::kCheck:
       control = new QCheckBox(text, parent);
       break;
@@ -287,15 +287,15 @@ QWidget* MakeControl(const Spec& spec, QWidget* parent) {
     case K::kLabel:
     case K::kValue: {
       auto* label = new QLabel(text, parent);
-      label->setWordWrap(spec.kind == K::kLabel);
-      if (spec.kind == K::kValue) label->setMinimumWidth(32);
+      label->setWordWrap(place.kind == K::kLabel);
+      if (place.kind == K::kValue) label->setMinimumWidth(32);
       control = label;
       break;
     }
     case K::kEdit:
     case K::kShortEdit: {
       auto* edit = new QLineEdit(parent);
-      if (spec.kind == K::kShortEdit) {
+      if (place.kind == K::kShortEdit) {
         edit->setMaxLength(8);
         edit->setFixedWidth(64);
       }
@@ -325,7 +325,7 @@ QWidget* MakeControl(const Spec& spec, QWidget* parent) {
     default:
       return nullptr;
   }
-  if (spec.id != 0) control->setObjectName(QStringLiteral("ctl%1").arg(spec.id));
+  if (place.id != 0) control->setObjectName(QStringLiteral("ctl%1").arg(place.id));
   return control;
 }
 
@@ -342,13 +342,13 @@ void BuildPageControls(QWidget* page, int dialog) {
     row = new QHBoxLayout;
     boxLayout->addLayout(row);
   };
-  for (const Spec& spec : found->second) {
-    switch (spec.kind) {
+  for (const ControlPlace& place : found->second) {
+    switch (place.kind) {
       case K::kRow:
         newRow();
         break;
       case K::kGroup: {
-        auto* group = new QGroupBox(QString::fromUtf8(spec.text), page);
+        auto* group = new QGroupBox(QString::fromUtf8(place.text), page);
         pageLayout->addWidget(group);
         box = group;
         boxLayout = new QVBoxLayout(group);
@@ -366,7 +366,7 @@ void BuildPageControls(QWidget* page, int dialog) {
         break;
       default:
         if (row == nullptr) newRow();
-        row->addWidget(MakeControl(spec, box));
+        row->addWidget(MakeControl(place, box));
         break;
     }
   }

@@ -1,4 +1,4 @@
-#include "spectrum.h"
+#include "stereo_power.h"
 
 #include <cmath>
 #include <numbers>
