@@ -32,6 +32,7 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   // ---- commands (commands.cpp) ----
   void Execute(int command, int parameter);
   void MenuCommand(int id);
+  void SetZoom(uint8_t setting);  // stores "Zoom" and rescales the window (menu and Visual page)
   void EndOfModule();
   void Reload();
   void Exit();
