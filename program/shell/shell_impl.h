@@ -74,6 +74,7 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   bool LoadPlaylist(const std::string& path) override {
     return hooks.loadPlaylist ? hooks.loadPlaylist(path) : playlists.Load(path);
   }
+  bool PlaylistRefused() override { return !hooks.loadPlaylist && playlists.Refused(); }
   int PlaylistCount() override {
     return hooks.playlistCount ? hooks.playlistCount() : playlists.Count();
   }
