@@ -70,7 +70,9 @@ VisualPage::VisualPage(SetupContext& c)
                  BindCheckBox(IDC_SHOWN_TASKBAR, BoundField::Of(boxes_[2]), {}),
                  BindCheckBox(IDC_MINIMIZED_TRAY_ICON, BoundField::Of(boxes_[3]), {}),
                  BindCheckBox(IDC_MINIMIZED_TRAY_CONTROLS, BoundField::Of(boxes_[4]), {}),
-                 BindCheckBox(IDC_MINIMIZED_TASKBAR, BoundField::Of(boxes_[5]), {})}),
+                 BindCheckBox(IDC_MINIMIZED_TASKBAR, BoundField::Of(boxes_[5]), {}),
+                 BindRadioGroup(IDC_ZOOM_AUTO, BoundField::Of(zoom_),
+                                {IDC_ZOOM_AUTO, IDC_ZOOM_1, IDC_ZOOM_2, IDC_ZOOM_3})}),
       context_(c) {}
 
 void VisualPage::Init(PageControls& window) {
@@ -79,6 +81,7 @@ void VisualPage::Init(PageControls& window) {
     boxes_[i] = (context_.settings->showNormalSw & kBoxBits[i]) != 0;
     boxes_[3 + i] = (context_.settings->showMinimizeSw & kBoxBits[i]) != 0;
   }
+  zoom_ = context_.zoom;
 }
 
 void VisualPage::Apply() {
@@ -94,6 +97,10 @@ void VisualPage::Apply() {
   context_.settings->showMinimizeSw = minimized;
   Call(context_.applyDisplayMode);
   Call(context_.applyPriorities);
+  if (zoom_ != context_.zoom && context_.applyZoom) {
+    context_.applyZoom(zoom_);
+    context_.zoom = zoom_;
+  }
 }
 
 // ---- Quick dir ----

@@ -28,6 +28,10 @@ enum VisualPageControl : int {
   IDC_MINIMIZED_TRAY_ICON = 1905,
   IDC_MINIMIZED_TRAY_CONTROLS = 1906,
   IDC_MINIMIZED_TASKBAR = 1907,
+  IDC_ZOOM_AUTO = 1908,  // the zoom radios: auto, 1x, 2x, 3x
+  IDC_ZOOM_1 = 1909,
+  IDC_ZOOM_2 = 1910,
+  IDC_ZOOM_3 = 1911,
 };
 
 // Quick dir: the type radios in position order, the home radios, the fields and their buttons.
@@ -71,6 +75,7 @@ class VisualPage : public SetupPage {
   SetupContext& context_;
   // The six boxes: shown (tray icon, controls, taskbar), then minimized.
   std::array<uint8_t, 6> boxes_{};
+  uint8_t zoom_ = 0;  // the zoom radio group's field (0 auto, 1..3)
 };
 
 class QuickDirPage : public SetupPage {

@@ -34,6 +34,9 @@ struct SetupContext {
   std::function<void()> applyPriorities;
   std::function<void()> applyDisplayMode;
   std::function<void()> applyVolume;  // after settings->volume changed
+  // The window's zoom (window_zoom.h: 0 auto, 1..3) and its change, as the popup menu makes it.
+  uint8_t zoom = 0;
+  std::function<void(uint8_t zoom)> applyZoom;
   std::function<std::vector<SetupDevice>()> listDevices;
 
   // The sheets and the desktop's dialogs.

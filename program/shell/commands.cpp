@@ -237,14 +237,19 @@ void Shell::Impl::Exit() {
   platform.Quit(0);
 }
 
+void Shell::Impl::SetZoom(uint8_t setting) {
+  zoom = setting;
+  SaveZoom(store.Root(), instance, zoom);
+  platform.SetWindowZoom(zoom);
+}
+
 void Shell::Impl::MenuCommand(int id) {
   if (std::optional<int> command = CommandForMenu(id)) {
     Execute(*command, -1);
     return;
   }
-  if (ZoomMenuChoice(id, &zoom)) {
-    SaveZoom(store.Root(), instance, zoom);
-    platform.SetWindowZoom(zoom);
+  if (uint8_t chosen = 0; ZoomMenuChoice(id, &chosen)) {
+    SetZoom(chosen);
     return;
   }
   int designIndex = 0, scheme = 0;

@@ -44,7 +44,15 @@ PlaybackControl::~PlaybackControl() {
 int PlaybackControl::CreateAndLoad() {
   if (player_ != nullptr) return QX_ERR_STILL_LOADED;
   std::string file = settings_.musicPath;
-  if (IsPlaylistPath(file)) settings_.playlistIndex = host_.LoadPlaylist(file) ? 0 : -1;
+  if (IsPlaylistPath(file)) {
+    const bool loaded = host_.LoadPlaylist(file);
+    settings_.playlistIndex = loaded ? 0 : -1;
+    // A list refused with its own message (too long) is not tried as a module as well.
+    if (!loaded && host_.PlaylistRefused()) {
+      loadReported_ = true;
+      return QX_ERR_SYSTEM;
+    }
+  }
   if (settings_.playlistIndex >= 0 && host_.PlaylistCount() > 0) {
     if (std::optional<std::string> entry = host_.PlaylistEntry(settings_.playlistIndex)) {
       SetText(settings_.musicPath, *entry);
@@ -76,10 +84,11 @@ int PlaybackControl::Play() {
   settings_.playingPause = 0;
   host_.SetPlayButtonState(1, true);
   if (player_ == nullptr) {
+    loadReported_ = false;
     PlaylistLoad load = LoadSkippingFailedEntries(
         settings_, [this] { return host_.PlaylistCount(); }, [this] { return CreateAndLoad(); });
     if (load.error != QX_OK) {
-      if (load.report)
+      if (load.report && !loadReported_)
         ReportPlayError(load.error);
       else
         host_.SetPlayButtonState(0, true);

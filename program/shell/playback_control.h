@@ -40,6 +40,9 @@ class PlaybackHost {
   virtual void OpenModuleDialog() = 0;
   // Playlists: loads a playlist file into the playlist buffer; its entries.
   virtual bool LoadPlaylist(const std::string& path) = 0;
+  // Whether the last LoadPlaylist failed with its own message (a list too long): the file is then
+  // not tried as a module.
+  virtual bool PlaylistRefused() = 0;
   virtual int PlaylistCount() = 0;
   virtual std::optional<std::string> PlaylistEntry(int index) = 0;
 };
@@ -103,6 +106,7 @@ class PlaybackControl {
   ShellPlatform& platform_;
   PlaybackHost& host_;
 
+  bool loadReported_ = false;  // the failure of the last load was shown already
   cBasePlayer* player_ = nullptr;
   MODINFO info_{};
   uint32_t totalTime_ = 0;

@@ -95,7 +95,8 @@ void PlaylistSession::Replace(std::string text, int first) {
 
 bool PlaylistSession::Load(const std::string& path) {
   PlaylistRead read = ReadPlaylistFile(path);
-  if (read.error == PlaylistReadError::kTooLong) Message(kPlayErrorCaption, kPlaylistTooLong);
+  refused_ = read.error == PlaylistReadError::kTooLong;
+  if (refused_) Message(kPlayErrorCaption, kPlaylistTooLong);
   Replace(std::move(read.text), -1);
   return read.ok();
 }

@@ -44,6 +44,8 @@ class PlaylistSession {
   // Loads a playlist file as the current playlist. On failure the text is empty; a list too long
   // for the buffer is also reported to the user.
   bool Load(const std::string& path);
+  // Whether the last Load failed with that message.
+  bool Refused() const { return refused_; }
   int Count() const { return count_; }
   const std::string& Text() const { return text_; }
   // The entry at a position of the play order: empty beyond the last entry (which then fails to
@@ -98,6 +100,7 @@ class PlaylistSession {
   int count_ = 0;
   std::string lastPath_;
   bool shuffled_ = false;
+  bool refused_ = false;
   std::vector<int> order_;  // while shuffled: position -> entry
   std::mt19937 random_;
 };

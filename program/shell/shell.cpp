@@ -141,6 +141,8 @@ ShellSetupAccess Shell::SetupAccess() {
     if (shell.playback) shell.playback->ChangeVolume(shell.settings().volume);
     shell.design.MarkRedrawCommand(PC_SETVOL, true);
   };
+  access.zoom = shell.zoom;
+  access.applyZoom = [&shell](uint8_t zoom) { shell.SetZoom(zoom); };
   return access;
 }
 

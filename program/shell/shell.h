@@ -82,7 +82,9 @@ struct ShellSetupAccess {
   bool windowUp = false;  // false during start-up (the first start of a new version)
   std::function<void()> applyPriorities;
   std::function<void()> applyDisplayMode;
-  std::function<void()> applyVolume;  // the volume setting changed
+  std::function<void()> applyVolume;            // the volume setting changed
+  uint8_t zoom = 0;                             // the window's zoom setting (window_zoom.h)
+  std::function<void(uint8_t zoom)> applyZoom;  // stores "Zoom" and rescales the window
 };
 struct DesignList;
 

@@ -32,6 +32,7 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   // ---- commands (commands.cpp) ----
   void Execute(int command, int parameter);
   void MenuCommand(int id);
+  void SetZoom(uint8_t setting);  // stores "Zoom" and rescales the window (menu and Visual page)
   void EndOfModule();
   void Reload();
   void Exit();
@@ -73,6 +74,7 @@ struct Shell::Impl : PlayerPort, PlaybackHost {
   bool LoadPlaylist(const std::string& path) override {
     return hooks.loadPlaylist ? hooks.loadPlaylist(path) : playlists.Load(path);
   }
+  bool PlaylistRefused() override { return !hooks.loadPlaylist && playlists.Refused(); }
   int PlaylistCount() override {
     return hooks.playlistCount ? hooks.playlistCount() : playlists.Count();
   }

@@ -1,6 +1,7 @@
 // The window's zoom for high-resolution screens: each design pixel shown as zoom x zoom device
 // pixels. The setting is the instance value "Zoom" (REG_BINARY, 1 byte): 0 auto (the screen's
-// device-pixel ratio, rounded), or 1, 2, 3. It is chosen in the popup menu's Options.
+// device-pixel ratio, rounded), or 1, 2, 3. It is chosen in the popup menu's Options and on the
+// General Setup sheet's Visual page.
 #pragma once
 
 #include <cstdint>

@@ -130,4 +130,31 @@ TEST(WindowZoom, AtZoomTwoTheWindowIsTwiceTheDesignAndClicksHitTheirButtons) {
   EXPECT_EQ(code, 0);
 }
 
+TEST(WindowZoom, TheVisualPagesChoiceTakesTheMenusPath) {
+  PlayerWorld world("zoom-page");
+  const DesignLayout layout(ZELKO_DEFAULT_DESIGN, 0);
+  ASSERT_TRUE(layout.ok()) << layout.error();
+  const SCHEMEEND& end = layout.end();
+  const int code = RunPlayerScript({}, [&](Shell& shell, QtPlatform& platform) {
+    QWidget* w = platform.Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->devicePixelRatioF(), 1.0);
+    EXPECT_EQ(shell.SetupAccess().zoom, kZoomAuto);
+    // setting, the window's size in design sizes (auto at a ratio of 1: 1)
+    for (const auto& [setting, times] : {std::pair{3, 3}, {1, 1}, {2, 2}, {0, 1}, {2, 2}}) {
+      SCOPED_TRACE(setting);
+      shell.SetupAccess().applyZoom(static_cast<uint8_t>(setting));
+      EXPECT_EQ(w->size(), QSize(times * end.width, times * end.height));
+      EXPECT_EQ(shell.SetupAccess().zoom, setting) << "what the page shows next";
+      EXPECT_EQ(StoredValue(registry::HKEY_CURRENT_USER, kInstanceKey1, "Zoom"),
+                std::vector<uint8_t>{static_cast<uint8_t>(setting)});
+    }
+    // The menu sees the page's choice and goes on from it.
+    shell.OnMenu(kZoomMenuFirstId + 1);
+    EXPECT_EQ(shell.SetupAccess().zoom, 1);
+    EXPECT_EQ(w->size(), QSize(end.width, end.height));
+  });
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "playlist_fixture.h"
 #include "playlist_session.h"
+#include "playlist_text.h"
 
 namespace {
 
@@ -127,6 +128,25 @@ TEST_F(PlaylistPlay, LoadPlaylistOffersTheListsAndPlaysTheChosenOne) {
   EXPECT_EQ(title, "Load Playlist");
   EXPECT_EQ(filters, QStringList{"Playlists (*.qxp, *.m3u, *.m3u8) (*.qxp *.m3u *.m3u8)"});
   EXPECT_EQ(trace.Played(), (std::vector<std::string>{"third", "first"}));
+}
+
+TEST_F(PlaylistPlay, AListTooLongToPlayShowsOnlyItsOwnMessage) {
+  std::vector<std::string> entries(400, Song("first") + std::string(60, 'x'));  // over 32 KB
+  const std::string list = List("long.qxp", entries);
+  ASSERT_GT(fs::file_size(list), 32u * 1024);
+  MessageLog messages{{"Zelko Player Error"}, {}};
+  int code = RunPlayerScript(
+      {list},
+      [&](Shell& shell, QtPlatform&) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 5000));
+        QTest::qWait(500);  // room for a second message
+        EXPECT_FALSE(shell.Playing());
+      },
+      &messages);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(messages.shown,
+            std::vector<std::string>{std::string("Zelko Player Error: ") + kPlaylistTooLong})
+      << "the refused list is not tried as a module";
 }
 
 }  // namespace

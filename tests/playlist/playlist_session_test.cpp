@@ -69,8 +69,10 @@ TEST_F(PlaylistSessionTest, ALoadedListGivesItsEntriesAndATooLongOneIsRefused) {
   EXPECT_FALSE(session.Load(list));
   EXPECT_EQ(session.Count(), 0);
   EXPECT_EQ(MessageTexts(), Entries{kPlaylistTooLong});
+  EXPECT_TRUE(session.Refused());
   EXPECT_FALSE(session.Load(folder + "/missing.qxp"));
   EXPECT_EQ(platform.messages.size(), 1u) << "a missing list is the module load's to report";
+  EXPECT_FALSE(session.Refused());
 
   Write("long.qxp", "/" + std::string(300, 'a') + ".mod\r\n");
   ASSERT_TRUE(session.Load(folder + "/long.qxp"));

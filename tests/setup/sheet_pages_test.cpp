@@ -119,6 +119,35 @@ TEST_F(SheetPagesTest, VisualSplitsAndRebuildsThePresenceWords) {
   EXPECT_EQ(shown, 1);
 }
 
+TEST_F(SheetPagesTest, VisualZoomShowsTheCurrentOneAndAppliesTheChoice) {
+  const int radios[] = {IDC_ZOOM_AUTO, IDC_ZOOM_1, IDC_ZOOM_2, IDC_ZOOM_3};
+  for (uint8_t current = 0; current <= 3; ++current)
+    for (uint8_t chosen = 0; chosen <= 3; ++chosen) {
+      for (bool confirm : {true, false}) {
+        SCOPED_TRACE(testing::Message() << int{current} << " -> " << int{chosen}
+                                        << (confirm ? " applied" : " cancelled"));
+        uint8_t shellZoom = current;
+        int calls = 0;
+        context_.zoom = current;
+        context_.applyZoom = [&](uint8_t zoom) {
+          shellZoom = zoom;
+          ++calls;
+        };
+        w_ = FakeControls();
+        Open<VisualPage>();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(w_[radios[i]].checked, i == current) << i;
+        if (chosen != current) {
+          Click(radios[current], false);
+          Click(radios[chosen], true);
+          EXPECT_GT(w_.reports, 0);
+        }
+        if (confirm) Apply();  // the sheet's OK; Cancel dismisses the page without it
+        EXPECT_EQ(shellZoom, confirm ? chosen : current);
+        EXPECT_EQ(calls, confirm && chosen != current ? 1 : 0) << "an unchanged zoom is not redone";
+      }
+    }
+}
+
 TEST_F(SheetPagesTest, QuickDirKeepsEachTypesFoldersWhileSwitching) {
   SetText(settings_.quick[QUICK_MOD].dirs[0], "/music/mod");
   settings_.quick[QUICK_MOD].home = 0;

@@ -153,6 +153,32 @@ TEST_F(SheetsQtTest, ReverbSpinsStepTheirFieldAndTheNextPlayGetsTheEcho) {
   EXPECT_EQ(settings_.reverbData.echo[0].feedback, 9);
 }
 
+TEST_F(SheetsQtTest, VisualZoomRadiosShowAndApplyTheZoom) {
+  std::vector<uint8_t> applied;
+  context_.zoom = 2;
+  context_.applyZoom = [&](uint8_t zoom) { applied.push_back(zoom); };
+  Run(zelko_qt::MakeGeneralSetupSheet(context_, nullptr), 1, [&] {
+    const int radios[] = {IDC_ZOOM_AUTO, IDC_ZOOM_1, IDC_ZOOM_2, IDC_ZOOM_3};
+    const char* const texts[] = {"Auto", "1x", "2x", "3x"};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_NE(Control<QRadioButton>(radios[i]), nullptr) << i;
+      EXPECT_EQ(Control<QRadioButton>(radios[i])->text(), texts[i]);
+      EXPECT_EQ(Control<QRadioButton>(radios[i])->isChecked(), i == 2) << i;
+    }
+    Control<QRadioButton>(IDC_ZOOM_3)->click();
+    EXPECT_FALSE(Control<QRadioButton>(IDC_ZOOM_2)->isChecked()) << "one group";
+    EXPECT_TRUE(Button("applyButton")->isEnabled());
+    EXPECT_TRUE(applied.empty()) << "not before the sheet is confirmed";
+    Button("okButton")->click();
+  });
+  EXPECT_EQ(applied, std::vector<uint8_t>{3});
+  Run(zelko_qt::MakeGeneralSetupSheet(context_, nullptr), 1, [&] {
+    Control<QRadioButton>(IDC_ZOOM_AUTO)->click();
+    Button("cancelButton")->click();
+  });
+  EXPECT_EQ(applied, std::vector<uint8_t>{3}) << "Cancel leaves the zoom";
+}
+
 TEST_F(SheetsQtTest, DevicesSetupRateBoxAndTheOptionWord) {
   options_ = (options_ & ~0x3FFFFull) | 40000;
   Run(zelko_qt::MakeDevicesSetupSheet(context_), 1, [&] {

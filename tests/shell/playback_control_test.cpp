@@ -22,6 +22,7 @@ class RecordingHost : public PlaybackHost {
   void ReleasePauseButtons() override { ++pauseReleases; }
   void OpenModuleDialog() override { ++openDialogs; }
   bool LoadPlaylist(const std::string&) override { return false; }
+  bool PlaylistRefused() override { return false; }
   int PlaylistCount() override { return 0; }
   std::optional<std::string> PlaylistEntry(int) override { return std::nullopt; }
 

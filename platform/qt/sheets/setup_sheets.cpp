@@ -159,6 +159,8 @@ struct SheetState {
     context.applyPriorities = access.applyPriorities;
     context.applyDisplayMode = access.applyDisplayMode;
     context.applyVolume = access.applyVolume;
+    context.zoom = access.zoom;
+    context.applyZoom = access.applyZoom;
     cQXEngine* engine = access.engine;
     context.listDevices = [engine] {
       std::vector<SetupDevice> devices;
