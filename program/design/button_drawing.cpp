@@ -138,6 +138,18 @@ void DesignWindow::SetPlayButtonState(int state, bool paintNow) {
   MarkRedraw(playButton_, paintNow);
 }
 
+void DesignWindow::ReleaseButtons(int32_t command) {
+  for (int i = 1; i < count_; ++i) {
+    DESBUTTON& b = table_[static_cast<size_t>(i)];
+    if (b.command != command || (b.state & kButtonOn) == 0) continue;
+    b.state &= ~kButtonOn;
+    b.drawnState = b.state;
+    const bool over = (b.state & kButtonOver) != 0;
+    b.frame = (b.flags & UC_MOUSESENSITIVE) && over ? 1 : 0;
+    MarkRedraw(i, false);
+  }
+}
+
 bool DesignWindow::PaintWindow(bool minimized) {
   if (!Loaded() || minimized || switching_) return false;
   PlayerState s = port_.State();

@@ -150,6 +150,9 @@ class DesignWindow {
   void MarkRedrawCommand(int32_t command, bool paintNow);
   void UpdateButtons(bool paintNow, uint32_t classMask, uint32_t type = 0);
   void SetPlayButtonState(int state, bool paintNow);
+  // Releases every pressed button issuing command (the pause buttons when playback stops), each
+  // with the frame of its released state.
+  void ReleaseButtons(int32_t command);
   void DrawButton(int i);
   // Draws the buttons flagged for redraw into the buffer. False when there is nothing to show
   // (no design, minimized, or while switching); then the shell shows nothing new.

@@ -213,17 +213,5 @@ void Shell::Impl::Wait(int milliseconds) {
 }
 
 void Shell::Impl::ReleasePauseButtons() {
-  // The design code offers no call that changes a button's pressed bit from outside: the pause
-  // buttons are released here in place, with the frame the state table gives them.
-  for (int i = 1; i < design.ButtonCount(); ++i) {
-    const DESBUTTON* button = design.Button(i);
-    if (button == nullptr || button->command != PC_PAUSE || (button->state & kButtonOn) == 0)
-      continue;
-    DESBUTTON* released = const_cast<DESBUTTON*>(button);
-    released->state &= ~kButtonOn;
-    released->drawnState = released->state;
-    bool over = (released->state & kButtonOver) != 0;
-    released->frame = (released->flags & UC_MOUSESENSITIVE) ? (over ? 1 : 0) : 0;
-    design.MarkRedraw(i, false);
-  }
+  design.ReleaseButtons(PC_PAUSE);
 }

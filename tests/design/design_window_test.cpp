@@ -333,6 +333,23 @@ TEST_F(DesignWindowTest, LatchingButtonsAlternate) {
   EXPECT_EQ(port_.commands.size(), 6u);
 }
 
+TEST_F(DesignWindowTest, ReleasingAPressedSwitchOfACommand) {
+  LoadWith({TestButton(kKey, 10, 10, 0, 0, PC_PAUSE, UC_LBUTTONCLICK | UC_SAFXOR, BT_PLOTBUTTON),
+            TestButton(kKey, 30, 10, 0, 0, PC_PAUSE,
+                       UC_LBUTTONCLICK | UC_SAFXOR | UC_MOUSESENSITIVE, BT_PLOTBUTTON),
+            TestButton(kKey, 50, 10, 0, 0, PC_PLAY, UC_LBUTTONCLICK | UC_SAFXOR, BT_PLOTBUTTON)});
+  Click(MouseButton::kLeft, 12, 11);
+  Click(MouseButton::kLeft, 32, 11);
+  Click(MouseButton::kLeft, 52, 11);
+  for (int i : {1, 2, 3}) ASSERT_NE(window_.Button(i)->state & kButtonOn, 0) << i;
+  window_.ReleaseButtons(PC_PAUSE);
+  EXPECT_EQ(window_.Button(1)->state & kButtonOn, 0);
+  EXPECT_EQ(window_.Button(1)->frame, 0);
+  EXPECT_EQ(window_.Button(2)->state & kButtonOn, 0);
+  EXPECT_EQ(window_.Button(2)->frame, (window_.Button(2)->state & kButtonOver) ? 1 : 0);
+  EXPECT_NE(window_.Button(3)->state & kButtonOn, 0) << "another command's switch stays down";
+}
+
 TEST_F(DesignWindowTest, OnlyTheEventsAButtonTakes) {
   LoadWith(
       {TestButton(kKey, 10, 10, 0, 0, PC_PLAY, UC_LBUTTONCLICK, BT_PLOTBUTTON),
