@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-// The page class first: the store's BoundField() function would hide its BoundField type.
 #include "setup/setup_page.h"
 #include "shell/settings_store.h"
 

@@ -55,10 +55,10 @@ const std::array<SettingBinding, kSettingCount> settingBindings = {{
 
 #undef BIND
 
-uint8_t* BoundField(Settings& settings, const SettingBinding& binding) {
+uint8_t* SettingField(Settings& settings, const SettingBinding& binding) {
   return reinterpret_cast<uint8_t*>(&settings) + binding.offset;
 }
 
-const uint8_t* BoundField(const Settings& settings, const SettingBinding& binding) {
+const uint8_t* SettingField(const Settings& settings, const SettingBinding& binding) {
   return reinterpret_cast<const uint8_t*>(&settings) + binding.offset;
 }

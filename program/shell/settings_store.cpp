@@ -127,7 +127,7 @@ SettingsError SettingsStore::Load(int instance) {
   for (size_t i = 0; i < settingBindings.size(); ++i) {
     const SettingBinding& binding = settingBindings[i];
     HKEY key = binding.key == SettingKey::kCommon ? keys.common.get() : keys.instance.get();
-    uint8_t* field = BoundField(values, binding);
+    uint8_t* field = SettingField(values, binding);
     uint32_t size = binding.bytes;
     // Missing or too long: the default stays and is stored.
     if (registry::QueryValue(key, binding.valueName, nullptr, field, &size) != kOk &&
@@ -173,7 +173,7 @@ SettingsError SettingsStore::Save(int instance) {
     if (!saveFlags_[i]) continue;
     const SettingBinding& binding = settingBindings[i];
     HKEY key = binding.key == SettingKey::kCommon ? keys.common.get() : keys.instance.get();
-    const uint8_t* field = BoundField(values, binding);
+    const uint8_t* field = SettingField(values, binding);
     if (!WriteBinding(key, binding, field)) return SETTINGS_WRITE_FAILED;
     wrote(binding.valueName);
   }

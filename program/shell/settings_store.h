@@ -147,8 +147,8 @@ struct SettingBinding {
 extern const std::array<SettingBinding, kSettingCount> settingBindings;
 
 // The field an entry binds, as bytes.
-uint8_t* BoundField(Settings& settings, const SettingBinding& binding);
-const uint8_t* BoundField(const Settings& settings, const SettingBinding& binding);
+uint8_t* SettingField(Settings& settings, const SettingBinding& binding);
+const uint8_t* SettingField(const Settings& settings, const SettingBinding& binding);
 
 // Failures of Load and Save end the program with the message (caption "ZelkoPlayerTermination",
 // exit code 1).

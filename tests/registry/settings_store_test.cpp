@@ -265,7 +265,7 @@ TEST_F(SettingsStoreTest, EverySettingComesBackAsItWasSaved) {
   ASSERT_EQ(store.Load(0), SETTINGS_OK);
   // Each bound field gets bytes of its own, texts a text.
   for (const SettingBinding& binding : settingBindings) {
-    uint8_t* field = BoundField(store.values, binding);
+    uint8_t* field = SettingField(store.values, binding);
     if (binding.type == REG_SZ) {
       SetText(*reinterpret_cast<char(*)[kPathBytes]>(field), binding.valueName);
     } else {
@@ -286,7 +286,7 @@ TEST_F(SettingsStoreTest, EverySettingComesBackAsItWasSaved) {
   SettingsStore loaded;
   ASSERT_EQ(loaded.Load(3), SETTINGS_OK);
   for (const SettingBinding& binding : settingBindings) {
-    EXPECT_EQ(0, std::memcmp(BoundField(loaded.values, binding), BoundField(store.values, binding),
+    EXPECT_EQ(0, std::memcmp(SettingField(loaded.values, binding), SettingField(store.values, binding),
                              binding.bytes))
         << binding.valueName;
   }
