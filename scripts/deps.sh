@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libasound2-dev
-          libsqlite3-dev libsndfile1-dev clang libclang-rt-dev qt6-base-dev xvfb xauth
+          libsqlite3-dev libsndfile1-dev clang clang-format libclang-rt-dev qt6-base-dev xvfb xauth
           sox dbus-daemon dbus-bin desktop-file-utils appstream shared-mime-info xdg-utils
           xdg-user-dirs)
 
