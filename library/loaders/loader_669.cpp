@@ -6,6 +6,7 @@
 
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class Loader669 final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char magic[2];
     ReadBytes(magic, sizeof magic);
     if (std::memcmp(magic, "if", 2) == 0)
@@ -99,8 +100,8 @@ class Loader669 final : public ModLoader {
     else if (std::memcmp(magic, "JN", 2) == 0)
       variant_ = 1;
     else
-      return QX_ERR_UNKNOWN_MODULE;
-    return QX_OK;
+      return Identity::kNotMine;
+    return Identity::kMine;
   }
 
   int Prepare() override {
@@ -183,12 +184,13 @@ class Loader669 final : public ModLoader {
     smp.c4Speed = 0;
     smp.length = static_cast<uint32_t>(s.length);
     smp.loopStart = static_cast<uint32_t>(s.loopStart);
-    // A loop end of -1 means "none" like any end beyond the sample: the end becomes the length.
-    smp.loopEnd = std::min(static_cast<uint32_t>(s.loopEnd), smp.length);
-    // A loop may end at the sample's last frame (other players loop such samples too).
+    smp.loopEnd = static_cast<uint32_t>(s.loopEnd);
+    // A loop end of -1 means "none" like any end beyond the sample; a loop may end at the
+    // sample's last frame (other players loop such samples too).
     bool looped =
         s.loopEnd > 0 && s.loopEnd <= s.length && s.loopStart >= 0 && s.loopStart < s.loopEnd;
     smp.flags = looped ? SMP_LOOP : 0;
+    KeepLoopInside(smp);
     smp.defaultVol = 64;
     return QX_OK;
   }

@@ -6,6 +6,7 @@
 
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -139,24 +140,17 @@ void TranslateCell(const uint8_t* cell) {
   TranslateEffect(b2 & 0x0F, b3);
 }
 
-// A loop must lie inside the sample for the mixer; one that does not is dropped.
-void KeepLoopInside(MODSAMPLE& smp) {
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
-}
-
 class LoaderSTM final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char tracker[8];
     ImageSeek(20, 0);
     ReadBytes(tracker, sizeof tracker);
     ImageSeek(29, 0);
     uint8_t fileType = ReadU8();
-    return std::memcmp(tracker, "!SCREAM!", 8) != 0 && fileType == 2 ? QX_OK
-                                                                     : QX_ERR_UNKNOWN_MODULE;
+    return MineIf(std::memcmp(tracker, "!SCREAM!", 8) != 0 && fileType == 2);
   }
 
   int Prepare() override {

@@ -27,7 +27,7 @@ std::string IdentifiedAs(LoadedModule& m) {
   for (const auto& slot : m.table) {
     if (!slot) continue;
     ImageFromMemory(m.bytes.data(), static_cast<uint32_t>(m.bytes.size()));
-    if (slot->Identify() == 0) {
+    if (slot->Identify() == Identity::kMine) {
       slot->GetFormatName(name);
       break;
     }
@@ -40,7 +40,7 @@ bool Accepts(LoadedModule& m, int slot) {
   if (!m.table[slot]) return false;
   ImageFromMemory(m.bytes.data(), static_cast<uint32_t>(m.bytes.size()));
   ImageRewind();
-  return m.table[slot]->Identify() == 0;
+  return m.table[slot]->Identify() == Identity::kMine;
 }
 
 TEST(Detection, AnMtmFileWithAModTagGoesToTheMtmLoader) {

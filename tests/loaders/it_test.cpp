@@ -73,10 +73,11 @@ TEST_F(ItLoad, SongFlagsFollowTheHeaderFlagsAndVersion) {
     uint32_t songFlags;
   };
   const Case cases[] = {
-      {0x0214, 0x09, 0x49B7},  // linear slides, compatible portamento off
-      {0x0214, 0x29, 0x48B7},  // compatible portamento on
-      {0x0214, 0x01, 0x49B4},  // Amiga slides
-      {0x0100, 0x31, 0x48B4},  // before 1.06 the effect flags are not read
+      // linear slides, compatible portamento off
+      {0x0214, 0x09, SONG_IT_RULES | SONG_LINEAR_SLIDES | SONG_PORTA_INSTR_NOW},
+      {0x0214, 0x29, SONG_IT_RULES | SONG_LINEAR_SLIDES},  // compatible portamento on
+      {0x0214, 0x01, SONG_IT_RULES | SONG_PORTA_INSTR_NOW},  // Amiga slides
+      {0x0100, 0x31, SONG_IT_RULES},  // before 1.06 the effect flags are not read
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Load(ItWriter().versions(c.createdWith, 0x0214).flags(c.flags).bytes()), 0);
@@ -299,7 +300,7 @@ TEST_F(ItLoad, CompressedSamplesDecodeIntoTheMixersBuffer) {
   ASSERT_EQ(Load(ItWriter().sample(a).sample(b).bytes()), 0);
   // The first sample's data ends where the second's begins; the last one's at the file end.
   EXPECT_EQ(module.samples[0].length, 70000u);
-  EXPECT_EQ(module.samples[0].flags & SMP_PACKING, 0x1000);
+  EXPECT_EQ(module.samples[0].flags & SMP_PACKING, SMP_PACKED_IT214);
   const Bytes& up8 = Uploaded(0);
   ASSERT_EQ(up8.size(), 70000u);
   for (size_t i = 0; i < frames8.size(); i += 997)
@@ -320,7 +321,7 @@ TEST_F(ItLoad, It215SamplesCarryDeltaForTheMixersSecondSum) {
   s.flags = 0x09;
   s.convert = 0x05;
   ASSERT_EQ(Load(ItWriter().sample(s).bytes()), 0);
-  EXPECT_EQ(module.samples[0].flags, SMP_SIGNED | SMP_DELTA | 0x1000);
+  EXPECT_EQ(module.samples[0].flags, SMP_SIGNED | SMP_DELTA | SMP_PACKED_IT214);
   const Bytes& up = Uploaded(0);
   int8_t sum = 0;
   size_t wrong = 0;
@@ -356,12 +357,13 @@ TEST_F(ItLoad, SampleReaderHandlesEveryPackingValue) {
   Bytes file = ItWriter().sample(RawSample(8)).bytes();
   ASSERT_EQ(Load(file), 0);
   std::vector<uint8_t> buffer(8 + 64, 0x77);
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), SMP_SIGNED, 8, 0), 1);  // the generic read
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x2000, 8, 0), 0);      // unknown: silent
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), SMP_SIGNED, 8, 0), SampleRead::kGeneric);
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x2000, 8, 0), SampleRead::kFilled);  // silent
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(buffer[7], 0);
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x1000, 8, static_cast<uint32_t>(file.size())),
-            -1);
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), SMP_PACKED_IT214, 8,
+                                   static_cast<uint32_t>(file.size())),
+            SampleRead::kFailed);
 }
 
 TEST_F(ItLoad, InstrumentsNewLayout) {

@@ -121,7 +121,7 @@ TEST_F(MdlLoad, InformationGivesTheModuleItsShape) {
   EXPECT_EQ(module.chanPan[0], 0);
   EXPECT_EQ(module.chanPan[1], 255);  // channel off: the preset stays
   EXPECT_EQ(module.chanPan[2], 254);
-  EXPECT_EQ(module.songFlags, 0xC00u);
+  EXPECT_EQ(module.songFlags, SONG_MDL_RULES);
 }
 
 TEST_F(MdlLoad, HeaderValuesOutsideTheModelAreHeldToIt) {
@@ -289,8 +289,8 @@ TEST_F(MdlLoad, PackedSamplesAreUnpackedInOrderBesideRawOnes) {
   w.sample({3, MdlPack16(frames), 0x09, uint32_t(frames.size() * 2), 2, 4});
   ASSERT_EQ(Load(w.bytes()), 0);
   const MODSAMPLE* s = module.samples;
-  EXPECT_EQ(s[0].flags, 0x1000 | SMP_DELTA | SMP_SIGNED);
-  EXPECT_EQ(s[2].flags, 0x2000 | SMP_SIGNED | SMP_16BIT | SMP_LOOP);
+  EXPECT_EQ(s[0].flags, SMP_PACKED_MDL8 | SMP_DELTA | SMP_SIGNED);
+  EXPECT_EQ(s[2].flags, SMP_PACKED_MDL16 | SMP_SIGNED | SMP_16BIT | SMP_LOOP);
   EXPECT_EQ(s[2].length, 4u);
   EXPECT_EQ(s[2].loopStart, 1u);
   EXPECT_EQ(s[2].loopEnd, 3u);

@@ -123,10 +123,10 @@ TEST(MtmLoader, SamplesAreUnsignedWithLoopsInside) {
        8280},  // a loop end past the data is cut to it
       {{.loopStart = 9, .loopEnd = 3, .finetune = 0x18, .data = std::vector<uint8_t>(10, 1)},
        10,
-       9,
-       3,
        0,
-       7895},  // start after end: no loop
+       0,
+       0,
+       7895},  // start after end: no loop, and no loop points left behind
   };
   for (const Case& c : cases) {
     LoadedModule m(MtmWriter().sample(c.sample).Bytes());

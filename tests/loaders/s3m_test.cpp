@@ -50,7 +50,7 @@ TEST_F(S3mLoad, HeaderGivesCountsNamesAndRules) {
   EXPECT_EQ(module.numTracks, 8);
   EXPECT_EQ(module.numInstruments, 1);
   EXPECT_EQ(module.numSamples, 1);
-  EXPECT_EQ(module.songFlags, 0x480u);
+  EXPECT_EQ(module.songFlags, SONG_S3M_RULES);
   EXPECT_STREQ(module.instruments[0].name, "Lead");
   EXPECT_EQ(module.samples[0].name, nullptr);
   EXPECT_EQ(module.patternRows[1], 64);

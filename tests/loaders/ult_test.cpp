@@ -153,9 +153,9 @@ TEST(UltLoader, SampleSizesAndLoops) {
        SMP_SIGNED | SMP_LOOP},  // a loop end past the data is cut to it
       {{.loopStart = 100, .loopEnd = 900, .sizeStart = 0, .sizeEnd = 100, .flags = 0x08},
        100,
-       100,
-       100,
-       SMP_SIGNED},  // a loop starting at the end is dropped
+       0,
+       0,
+       SMP_SIGNED},  // a loop starting at the end is dropped, its points with it
       {{.sizeStart = 500, .sizeEnd = 100}, 0, 0, 0, SMP_SIGNED},  // an end before the start
   };
   for (const Case& c : cases) {

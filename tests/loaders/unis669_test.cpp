@@ -123,10 +123,10 @@ TEST(Loader669, SampleLoopsAndImpossibleHeaders) {
   const Case cases[] = {
       {{.loopStart = 2, .loopEnd = 8, .data = ten}, 0, 2, 8, SMP_LOOP},
       {{.loopStart = 0, .loopEnd = 0xFFFFF, .data = ten}, 0, 0, 10, 0},  // end beyond: no loop
-      {{.loopStart = -1, .loopEnd = -1, .data = ten}, 0, 0xFFFFFFFF, 10, 0},
+      {{.loopStart = -1, .loopEnd = -1, .data = ten}, 0, 0, 0, 0},  // none: no points left
       {{.loopStart = 0, .loopEnd = 10, .data = ten}, 0, 0, 10, SMP_LOOP},  // ends at the end
       {{.loopStart = 4, .loopEnd = 11, .data = ten}, 0, 4, 10, 0},         // ends beyond: no loop
-      {{.loopStart = 8, .loopEnd = 8, .data = ten}, 0, 8, 8, 0},
+      {{.loopStart = 8, .loopEnd = 8, .data = ten}, 0, 0, 0, 0},
       {{.data = ten, .length = -5}, QX_ERR_STRUCT, 0, 0, 0},
       {{.loopStart = -2, .data = ten}, QX_ERR_STRUCT, 0, 0, 0},
       {{.loopEnd = -3, .data = ten}, QX_ERR_STRUCT, 0, 0, 0},

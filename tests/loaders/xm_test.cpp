@@ -46,12 +46,12 @@ TEST_F(XmLoad, HeaderGivesCountsNamesAndRules) {
   EXPECT_EQ(module.patternRows[1], 32);
   EXPECT_EQ(module.initSpeed, 4);
   EXPECT_EQ(module.initTempo, 140);
-  EXPECT_EQ(module.songFlags, 0x3643u);
+  EXPECT_EQ(module.songFlags, SONG_XM_RULES | SONG_LINEAR_SLIDES);
   EXPECT_STREQ(module.instruments[0].name, "Piano");
-  EXPECT_EQ(module.instruments[0].flags, 0x80);
+  EXPECT_EQ(module.instruments[0].flags, INS_XM);
 
   ASSERT_EQ(Load(w.linear(false).restart(3).bytes()), 0);
-  EXPECT_EQ(module.songFlags, 0x3641u);
+  EXPECT_EQ(module.songFlags, SONG_XM_RULES | SONG_PERIOD_TABLES);
   EXPECT_EQ(module.restartOrder, 0);  // beyond the song: from the start
 }
 
