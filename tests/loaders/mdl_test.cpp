@@ -106,11 +106,8 @@ TEST_F(MdlLoad, InformationGivesTheModuleItsShape) {
   MdlWriter w = MdlWriter().title("Period").speedTempo(5, 130).orders({0, 0, 0}).restart(1);
   w.channels(0).channelSetting(0, 0).channelSetting(2, 127).channelSetting(5, 0x80 | 30);
   ASSERT_EQ(Load(w.bytes()), 0);
-  char text[32];
-  loader->GetFormatName(text);
-  EXPECT_STREQ(text, "DigiTrakker");
-  loader->GetLoaderVersion(text);
-  EXPECT_STREQ(text, "MDL loader v0.4");
+  EXPECT_EQ(FormatName(), "DigiTrakker");
+  EXPECT_EQ(LoaderVersion(), "MDL loader v0.4");
   EXPECT_STREQ(module.trackerName, "DigiTracker v1.1");
   EXPECT_STREQ(module.title, "Period");
   EXPECT_EQ(module.initSpeed, 5);

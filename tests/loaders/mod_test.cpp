@@ -31,12 +31,6 @@ class ModLoad : public LoaderFixture {
     }
     return out;
   }
-
-  std::string FormatName() {
-    char text[80] = {};
-    loader->GetFormatName(text);
-    return text;
-  }
 };
 
 TEST_F(ModLoad, TheTagGivesChannelsAndTrackerName) {
