@@ -6,10 +6,20 @@
 #include "loaders/sample_bounds.h"
 
 LoaderTable MakeLoaderTable(MODDATA* module) {
-  return LoaderTable{MakeLoaderFNK(module), MakeLoader669(module), MakeLoaderULT(module),
-                     MakeLoaderFAR(module), MakeLoaderMED(module), MakeLoaderSTM(module),
-                     MakeLoaderMTM(module), MakeLoaderMOD(module), MakeLoaderS3M(module),
-                     MakeLoaderXM(module),  MakeLoaderIT(module),  MakeLoaderMDL(module)};
+  LoaderTable table;
+  table[kSlotFNK] = MakeLoaderFNK(module);
+  table[kSlot669] = MakeLoader669(module);
+  table[kSlotULT] = MakeLoaderULT(module);
+  table[kSlotFAR] = MakeLoaderFAR(module);
+  table[kSlotMED] = MakeLoaderMED(module);
+  table[kSlotSTM] = MakeLoaderSTM(module);
+  table[kSlotMTM] = MakeLoaderMTM(module);
+  table[kSlotMOD] = MakeLoaderMOD(module);
+  table[kSlotS3M] = MakeLoaderS3M(module);
+  table[kSlotXM] = MakeLoaderXM(module);
+  table[kSlotIT] = MakeLoaderIT(module);
+  table[kSlotMDL] = MakeLoaderMDL(module);
+  return table;
 }
 
 int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen) {

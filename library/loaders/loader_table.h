@@ -9,6 +9,24 @@
 constexpr int kLoaderSlots = 21;
 using LoaderTable = std::array<std::unique_ptr<ModLoader>, kLoaderSlots>;
 
+// The slots of the formats, in detection order; the slots after them are empty.
+enum LoaderSlot : int {
+  kSlotFNK,
+  kSlot669,
+  kSlotULT,
+  kSlotFAR,
+  kSlotMED,
+  kSlotSTM,
+  kSlotMTM,
+  kSlotMOD,
+  kSlotS3M,
+  kSlotXM,
+  kSlotIT,
+  kSlotMDL,
+  kSlotsInUse,
+};
+static_assert(kSlotsInUse <= kLoaderSlots);
+
 // One factory per format, each defined in its loader's unit; a format not built yet yields null.
 std::unique_ptr<ModLoader> MakeLoaderFNK(MODDATA* module);
 std::unique_ptr<ModLoader> MakeLoader669(MODDATA* module);
@@ -23,7 +41,7 @@ std::unique_ptr<ModLoader> MakeLoaderXM(MODDATA* module);
 std::unique_ptr<ModLoader> MakeLoaderIT(MODDATA* module);
 std::unique_ptr<ModLoader> MakeLoaderMDL(MODDATA* module);
 
-// Slots 0..11 in detection order: FNK, 669, ULT, FAR, MED, STM, MTM, MOD, S3M, XM, IT, MDL; 12..20 empty.
+// Every format's loader in its slot.
 LoaderTable MakeLoaderTable(MODDATA* module);
 
 // Offers the image to the loaders in table order and lets the first that identifies it fill the module

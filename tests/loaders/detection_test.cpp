@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kSlotSTM = 5, kSlotMTM = 6, kSlotMOD = 7;
-
 void Put(std::vector<uint8_t>& file, size_t at, const char* text) {
   if (file.size() < at + std::strlen(text)) file.resize(at + std::strlen(text), 0);
   std::memcpy(file.data() + at, text, std::strlen(text));
