@@ -134,7 +134,7 @@ class Loader669 final : public ModLoader {
     module->numInstruments = module->numSamples = h.sampleCount;
     module->numTracks = static_cast<uint16_t>(kChannels * h.patternCount);
     module->songFlags = SONG_PERIOD_TABLES;
-    LoadOrders(h);
+    TakeOrders(h.orders, kTableEntries, kOrderEnd);
 
     if (AllocSamples() == nullptr || AllocInstruments() == nullptr) return QX_ERR_NO_MEMORY;
     for (uint16_t i = 0; i < module->numSamples; ++i) {
@@ -159,20 +159,6 @@ class Loader669 final : public ModLoader {
   void GetLoaderVersion(char* out) override { std::strcpy(out, "669 loader v0.4"); }
 
  private:
-  // Entries up to the first end mark; the list also ends before an entry naming a missing pattern.
-  void LoadOrders(const Header669& h) {
-    uint16_t n = 0;
-    while (n < kTableEntries && h.orders[n] != kOrderEnd) {
-      if (h.orders[n] >= h.patternCount) {
-        DebugTrace("669 order %d names missing pattern %d", n, h.orders[n]);
-        break;
-      }
-      module->orders[n] = h.orders[n];
-      ++n;
-    }
-    module->numOrders = n;
-  }
-
   int LoadSample(uint16_t i) {
     Sample669 s;
     ReadSampleHeader(s);

@@ -173,7 +173,7 @@ class LoaderSTM final : public ModLoader {
     module->initTempo = 125;
     module->numChannels = kChannels;
     module->numInstruments = module->numSamples = kInstruments;
-    LoadOrders(h);
+    TakeOrders(h.orders, kOrderEntries, kOrderEnd);
 
     module->numTracks = static_cast<uint16_t>(module->numPatterns * kChannels);
     if (AllocInstruments() == nullptr || AllocSamples() == nullptr) return QX_ERR_NO_MEMORY;
@@ -202,20 +202,6 @@ class LoaderSTM final : public ModLoader {
   void GetLoaderVersion(char* out) override { std::strcpy(out, "STM loader v0.4"); }
 
  private:
-  // Entries before the end mark; the list also ends before an entry naming a missing pattern.
-  void LoadOrders(const StmHeader& h) {
-    uint16_t n = 0;
-    while (n < kOrderEntries && h.orders[n] != kOrderEnd) {
-      if (h.orders[n] >= h.patternCount) {
-        DebugTrace("STM order %d names missing pattern %d", n, h.orders[n]);
-        break;
-      }
-      module->orders[n] = h.orders[n];
-      ++n;
-    }
-    module->numOrders = n;
-  }
-
   int LoadPattern(int p) {
     ReadBytes(patternBuffer_, kPatternBytes);
     if (ReadFailed()) return QX_ERR_CORRUPT;

@@ -156,7 +156,7 @@ class LoaderULT final : public ModLoader {
     module->numChannels = static_cast<uint8_t>(layout.lastChannel + 1);
     module->numPatterns = static_cast<uint16_t>(layout.lastPattern + 1);
     module->numTracks = static_cast<uint16_t>(module->numChannels * module->numPatterns);
-    LoadOrders(layout);
+    TakeOrders(layout.orders, kOrderEntries, kOrderEnd);
 
     if (!AllocTrackTable() || !AllocPatternTables()) return QX_ERR_NO_MEMORY;
     // The file stores the tracks channel by channel.
@@ -205,20 +205,6 @@ class LoaderULT final : public ModLoader {
     }
     KeepLoopInside(smp);
     return QX_OK;
-  }
-
-  // Entries before the end mark; the list also ends before an entry naming a missing pattern.
-  void LoadOrders(const UltLayout& layout) {
-    uint16_t n = 0;
-    while (n < kOrderEntries && layout.orders[n] != kOrderEnd) {
-      if (layout.orders[n] >= module->numPatterns) {
-        DebugTrace("ULT order %d names missing pattern %d", n, layout.orders[n]);
-        break;
-      }
-      module->orders[n] = layout.orders[n];
-      ++n;
-    }
-    module->numOrders = n;
   }
 
   // A cell repeated past row 64 writes all its rows; the player plays only the pattern's 64.

@@ -64,6 +64,10 @@ protected:
   bool ReadSongMessage(uint32_t count, int kind) { return ::ReadSongMessage(*module, count, kind); }
   // trackerName is always a heap copy owned by the module.
   bool SetTrackerName(const char* text);
+  // Takes the file's order list (`entries` bytes, at most kMaxOrders) up to its first `endMark`;
+  // the song also ends before an entry naming a pattern the module does not have (numPatterns
+  // set before).
+  void TakeOrders(const uint8_t* orders, int entries, uint8_t endMark);
 
   MODDATA* const module;
 };
