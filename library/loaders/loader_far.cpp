@@ -220,21 +220,14 @@ class LoaderFAR final : public ModLoader {
       smp.defaultVol = 64;
       smp.c4Speed = 8363;
       smp.fileOffset = static_cast<uint32_t>(ImageTell());
-      uint32_t bytes = std::min(h.length, ImageRemaining());
-      uint32_t loopStart = h.loopStart, loopEnd = h.loopEnd;
+      smp.length = std::min(h.length, ImageRemaining());
       smp.flags = SMP_SIGNED;
-      if (h.type & kFar16Bit) {
-        smp.flags |= SMP_16BIT;
-        bytes /= 2;
-        loopStart /= 2;
-        loopEnd /= 2;
-      }
-      smp.length = bytes;
       if (h.loopMode != 0) {
-        smp.loopStart = loopStart;
-        smp.loopEnd = loopEnd;
+        smp.loopStart = h.loopStart;
+        smp.loopEnd = h.loopEnd;
         smp.flags |= SMP_LOOP;
       }
+      if (h.type & kFar16Bit) MakeSixteenBit(smp);
       KeepLoopInside(smp);
       ImageSeek(h.length, 1);
     }

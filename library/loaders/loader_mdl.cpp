@@ -459,23 +459,16 @@ class LoaderMDL final : public ModLoader {
     smp.defaultVol = 64;
     smp.c4Speed = static_cast<int32_t>(info.c4Speed);
     smp.flags = kMdlPackingFlags[(info.flags >> kMdlPackingShift) & 3];
-    uint32_t length = info.length;
-    uint32_t loopStart = info.loopStart;
-    uint32_t loopEnd = static_cast<uint32_t>(
-        std::min<uint64_t>(uint64_t{info.loopStart} + info.loopLength, 0xFFFFFFFF));
-    if (info.flags & kMdl16Bit) {
-      smp.flags |= SMP_16BIT;
-      length /= 2;
-      loopStart /= 2;
-      loopEnd /= 2;
-    }
-    if (info.flags & kMdlPingPong) smp.flags |= SMP_PINGPONG;
-    smp.length = length;
+    smp.length = info.length;
+    smp.loopStart = smp.loopEnd = 0;  // a number listed twice keeps nothing of its first entry
     if (info.loopLength != 0) {
-      smp.loopStart = loopStart;
-      smp.loopEnd = loopEnd;
+      smp.loopStart = info.loopStart;
+      smp.loopEnd = static_cast<uint32_t>(
+          std::min<uint64_t>(uint64_t{info.loopStart} + info.loopLength, 0xFFFFFFFF));
       smp.flags |= SMP_LOOP;
     }
+    if (info.flags & kMdl16Bit) MakeSixteenBit(smp);
+    if (info.flags & kMdlPingPong) smp.flags |= SMP_PINGPONG;
     KeepLoopInside(smp);
   }
 

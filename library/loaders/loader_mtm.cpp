@@ -187,12 +187,7 @@ class LoaderMTM final : public ModLoader {
     smp.loopEnd = s.loopEnd;
     smp.defaultVol = s.volume;
     smp.flags = (s.loopEnd > s.loopStart && s.loopEnd - s.loopStart > 2) ? SMP_LOOP : 0;
-    if (s.attribute & kMtm16Bit) {
-      smp.flags |= SMP_16BIT;
-      smp.length /= 2;
-      smp.loopStart /= 2;
-      smp.loopEnd /= 2;
-    }
+    if (s.attribute & kMtm16Bit) MakeSixteenBit(smp);
     KeepLoopInside(smp);
     return QX_OK;
   }

@@ -197,12 +197,7 @@ class LoaderULT final : public ModLoader {
     smp.loopEnd = s.loopEnd;
     smp.flags = SMP_SIGNED;
     if (s.flags & kUltLoop) smp.flags |= SMP_LOOP;
-    if (s.flags & kUlt16Bit) {
-      smp.flags |= SMP_16BIT;
-      smp.length /= 2;
-      smp.loopStart /= 2;
-      smp.loopEnd /= 2;
-    }
+    if (s.flags & kUlt16Bit) MakeSixteenBit(smp);
     KeepLoopInside(smp);
     return QX_OK;
   }

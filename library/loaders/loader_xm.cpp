@@ -641,12 +641,7 @@ void LoaderXM::MakeSamples() {
     }
     if (h.type & kXmLoopBits) smp.flags |= SMP_LOOP;
     if (h.type & kXmPingPong) smp.flags |= SMP_PINGPONG;
-    if (h.type & kXm16Bit) {
-      smp.flags |= SMP_16BIT;
-      smp.length /= 2;
-      smp.loopStart /= 2;
-      smp.loopEnd /= 2;
-    }
+    if (h.type & kXm16Bit) MakeSixteenBit(smp);
     KeepLoopInside(smp);
   }
   for (uint16_t i = 0; i < module->numInstruments; ++i) {

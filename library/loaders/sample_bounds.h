@@ -1,6 +1,6 @@
-// The one rule every loader applies to a sample's loop: it lies inside the sample, or the sample
-// has none. A dropped loop leaves no trace (points 0, neither SMP_LOOP nor SMP_PINGPONG), so that
-// the model and the device see one consistent sample whatever the file said.
+// The rules every loader applies to a sample's extent. The loop lies inside the sample, or the
+// sample has none: a dropped loop leaves no trace (points 0, neither SMP_LOOP nor SMP_PINGPONG),
+// so that the model and the device see one consistent sample whatever the file said.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,15 @@ inline void DropLoop(MODSAMPLE& smp) {
 inline void KeepLoopInside(MODSAMPLE& smp) {
   if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
   if (smp.loopStart >= smp.loopEnd) DropLoop(smp);
+}
+
+// Marks the sample 16-bit: its length and loop points, which the file counts in bytes, become
+// frames.
+inline void MakeSixteenBit(MODSAMPLE& smp) {
+  smp.flags |= SMP_16BIT;
+  smp.length /= 2;
+  smp.loopStart /= 2;
+  smp.loopEnd /= 2;
 }
 
 // Shortens the sample to `frames` (a truncated file, a packed block that yields fewer) and keeps
