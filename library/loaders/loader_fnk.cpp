@@ -85,7 +85,7 @@ class LoaderFNK final : public ModLoader {
 
   int Prepare() override {
     patternBuffer_ = nullptr;
-    return 0;
+    return QX_OK;
   }
 
   int Load() override {

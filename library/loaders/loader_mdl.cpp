@@ -201,7 +201,7 @@ class LoaderMDL final : public ModLoader {
 
   int Prepare() override {
     blocks_.fill(0);
-    return 0;
+    return QX_OK;
   }
 
   int Load() override {

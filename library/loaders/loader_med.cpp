@@ -284,7 +284,7 @@ class LoaderMED final : public ModLoader {
 
   int Prepare() override {
     blockOffsets_ = nullptr;
-    return 0;
+    return QX_OK;
   }
 
   int Load() override {

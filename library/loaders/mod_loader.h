@@ -36,11 +36,11 @@ public:
   ModLoader(const ModLoader&) = delete;
   ModLoader& operator=(const ModLoader&) = delete;
 
-  // 0, or 1 when a work buffer cannot be allocated.
+  // QX_OK, or QX_ERR_NO_MEMORY when a work buffer cannot be allocated.
   virtual int Prepare() = 0;
   // Whether the image (cursor at its start) is of this format. Changes nothing in the module.
   virtual Identity Identify() = 0;
-  // Fills the module from the image (cursor at its start); 0 or the code of the first failure.
+  // Fills the module from the image (cursor at its start); QX_OK or the code of the first failure.
   virtual int Load() = 0;
   // Frees the work buffers; safe after a failed or partial Prepare.
   virtual void Release() = 0;
