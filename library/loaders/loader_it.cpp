@@ -776,7 +776,8 @@ void FitEnvelope(MODENV& env) {
 // IT envelope flag bits; loop and sustain are the model's the other way round.
 constexpr uint8_t kItEnvOn = 0x01, kItEnvLoop = 0x02, kItEnvSustain = 0x04, kItEnvFilter = 0x80;
 constexpr uint8_t EnvelopeFlags(uint8_t flags) {
-  return static_cast<uint8_t>((flags & kItEnvOn ? ENV_ON : 0) | (flags & kItEnvLoop ? ENV_LOOP : 0) |
+  return static_cast<uint8_t>((flags & kItEnvOn ? ENV_ON : 0) |
+                              (flags & kItEnvLoop ? ENV_LOOP : 0) |
                               (flags & kItEnvSustain ? ENV_SUSTAIN : 0));
 }
 
@@ -1032,7 +1033,7 @@ void LoaderIT::Release() {
 }
 
 SampleRead LoaderIT::ReadSampleData(void* buffer, uint16_t flags, uint32_t length,
-                                     uint32_t fileOffset) {
+                                    uint32_t fileOffset) {
   uint16_t packing = flags & SMP_PACKING;
   if (packing == 0) return SampleRead::kGeneric;
   bool sixteenBit = (flags & SMP_16BIT) != 0;

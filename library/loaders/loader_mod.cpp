@@ -243,8 +243,7 @@ int LoaderMOD::Load() {
     if (h.loopLength > 1) smp.flags |= SMP_LOOP;
     // 15-sample files start notes at the loop start, also of an empty loop inside the sample,
     // which is kept for that. A loop start past the end is none: the note plays from the start.
-    if (!(fifteenSamples_ && h.loopLength == 0 && smp.loopStart < smp.length))
-      KeepLoopInside(smp);
+    if (!(fifteenSamples_ && h.loopLength == 0 && smp.loopStart < smp.length)) KeepLoopInside(smp);
   }
 
   if (int r = LoadPatterns(); r != 0) return r;

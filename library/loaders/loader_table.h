@@ -44,12 +44,13 @@ std::unique_ptr<ModLoader> MakeLoaderMDL(MODDATA* module);
 // Every format's loader in its slot.
 LoaderTable MakeLoaderTable(MODDATA* module);
 
-// Offers the image to the loaders in table order and lets the first that identifies it fill the module
-// (which the caller has preset). Returns QX_OK with *chosen set, QX_ERR_UNKNOWN_MODULE when no
-// loader accepts the file, or the code of the failing step. The track writer and the loader's work buffers are released on every path.
+// Offers the image to the loaders in table order and lets the first that identifies it fill the
+// module (which the caller has preset). Returns QX_OK with *chosen set, QX_ERR_UNKNOWN_MODULE when
+// no loader accepts the file, or the code of the failing step. The track writer and the loader's
+// work buffers are released on every path.
 int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen);
 
-// Reads every non-empty sample's data (through the loader's hook or the generic read) and uploads it
-// with device.LoadSample, storing the handles. Returns QX_OK, QX_ERR_NO_MEMORY,
+// Reads every non-empty sample's data (through the loader's hook or the generic read) and uploads
+// it with device.LoadSample, storing the handles. Returns QX_OK, QX_ERR_NO_MEMORY,
 // QX_ERR_SAMPLE_LOAD (the loader's hook failed) or QX_ERR_TOO_MANY_SAMPLES (the device refused).
 int ReadSamples(ModLoader& loader, MODDATA& module, cBasePCMDev& device);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "support/loader_fixture.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/mtm_writer.h"
 #include "support/stm_writer.h"
 #include "support/ult_writer.h"

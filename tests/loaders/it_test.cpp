@@ -63,7 +63,7 @@ TEST_F(ItLoad, SongFlagsFollowTheHeaderFlagsAndVersion) {
   const Case cases[] = {
       // linear slides, compatible portamento off
       {0x0214, 0x09, SONG_IT_RULES | SONG_LINEAR_SLIDES | SONG_PORTA_INSTR_NOW},
-      {0x0214, 0x29, SONG_IT_RULES | SONG_LINEAR_SLIDES},  // compatible portamento on
+      {0x0214, 0x29, SONG_IT_RULES | SONG_LINEAR_SLIDES},    // compatible portamento on
       {0x0214, 0x01, SONG_IT_RULES | SONG_PORTA_INSTR_NOW},  // Amiga slides
       {0x0100, 0x31, SONG_IT_RULES},  // before 1.06 the effect flags are not read
   };

@@ -2,8 +2,8 @@
 // damaged files and the corpus.
 #include <gtest/gtest.h>
 
-#include "support/loader_fixture.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/mtm_writer.h"
 
 namespace {

@@ -180,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         S3mRowCase{
             "vibrato + slide", {.command = 11, .info = 5}, {CMD_VIBRATO, 0, CMD_VOL_SLIDE_FINE, 5}},
         S3mRowCase{"porta + slide",
-                {.command = 12, .info = 0x50},
-                {CMD_TONE_PORTA, 0, CMD_VOL_SLIDE_FINE, 0x50}},
+                   {.command = 12, .info = 0x50},
+                   {CMD_TONE_PORTA, 0, CMD_VOL_SLIDE_FINE, 0x50}},
         S3mRowCase{"offset 0", {.command = 15, .info = 0}, {CMD_OFFSET, 0}},
         S3mRowCase{"retrigger", {.command = 17, .info = 0x83}, {CMD_RETRIG, 0x83}},
         S3mRowCase{"tremolo", {.command = 18, .info = 0x11}, {CMD_TREMOLO, 0x11}},
@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         S3mRowCase{"V dropped", {.command = 22, .info = 0x40}, {}},
         S3mRowCase{"Z dropped", {.command = 26, .info = 0x40}, {}},
         S3mRowCase{"all fields in order",
-                {.note = 0x51, .instrument = 2, .volume = 30, .command = 8, .info = 0x12},
-                {CMD_INSTR, 1, CMD_NOTE, 61, CMD_SET_VOL, 30, CMD_VIBRATO, 0x12}}),
+                   {.note = 0x51, .instrument = 2, .volume = 30, .command = 8, .info = 0x12},
+                   {CMD_INSTR, 1, CMD_NOTE, 61, CMD_SET_VOL, 30, CMD_VIBRATO, 0x12}}),
     NameAfterWhat());
 
 TEST_F(S3mLoad, EmptyPatternAndRowsPastTheEndReadAsEmpty) {

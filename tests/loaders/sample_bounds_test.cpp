@@ -1,12 +1,13 @@
 // The loop rule every loader shares: a loop lies inside its sample, or the sample has none and no
 // loop points or loop flags are left behind, in the model and at the device.
+#include "loaders/sample_bounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "loaders/sample_bounds.h"
 #include "support/loader_fixture.h"
 #include "support/mtm_writer.h"
 #include "support/stm_writer.h"

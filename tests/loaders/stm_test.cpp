@@ -2,8 +2,8 @@
 // damaged files and the corpus.
 #include <gtest/gtest.h>
 
-#include "support/loader_fixture.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/stm_writer.h"
 
 namespace {
@@ -84,7 +84,7 @@ TEST_F(StmLoader, CellsTranslateToS3mCommands) {
   for (const Case& c : cases) {
     ASSERT_EQ(Load(StmWriter().raw(0, 9, 2, c.bytes).Bytes()), 0);
     EXPECT_EQ(Row(0, 2, 9), c.expected) << std::hex << int(c.bytes[0]) << " " << int(c.bytes[1])
-                                          << " " << int(c.bytes[2]) << " " << int(c.bytes[3]);
+                                        << " " << int(c.bytes[2]) << " " << int(c.bytes[3]);
   }
 }
 

@@ -2,8 +2,8 @@
 // columns, samples, damaged files and the corpus.
 #include <gtest/gtest.h>
 
-#include "support/loader_fixture.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/ult_writer.h"
 
 namespace {
@@ -91,7 +91,8 @@ TEST_F(UltLoader, ARepeatPastTheLastRowKeepsTheNextTrackInStep) {
                      .orders({0, 1})
                      .track(0, 0, packed)
                      .track(0, 1, UltWriter::Repeat(64, 25))
-                     .Bytes()), 0);
+                     .Bytes()),
+            0);
   EXPECT_EQ(Row(0, 0, 63), (std::vector<uint8_t>{CMD_INSTR, 0, CMD_NOTE, 36}));
   EXPECT_EQ(Row(1, 0, 0), (std::vector<uint8_t>{CMD_NOTE, 48}));
 }

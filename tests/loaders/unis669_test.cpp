@@ -75,7 +75,7 @@ TEST_F(Loader669, PatternTempoOpensChannelZeroAndBreakRowsCountRows) {
   EXPECT_EQ(module.patternRows[2], 32);
   EXPECT_EQ(module.patternRows[3], 64);  // beyond the pattern: all its rows
   EXPECT_EQ(Row(0, 0, 0), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 6, CMD_INSTR, 0, CMD_NOTE, 49,
-                                                  CMD_SET_VOL, 60}));
+                                                CMD_SET_VOL, 60}));
   EXPECT_EQ(Row(1, 0, 0), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 3}));
   EXPECT_EQ(Row(1, 0, 1), std::vector<uint8_t>{});
   EXPECT_EQ(Row(0, 1, 0), std::vector<uint8_t>{});  // only channel 0 carries the tempo
@@ -119,8 +119,8 @@ TEST_F(Loader669, SampleLoopsAndImpossibleHeaders) {
   auto ten = std::vector<uint8_t>(10, 0x90);
   const Case cases[] = {
       {{.loopStart = 2, .loopEnd = 8, .data = ten}, 0, 2, 8, SMP_LOOP},
-      {{.loopStart = 0, .loopEnd = 0xFFFFF, .data = ten}, 0, 0, 10, 0},  // end beyond: no loop
-      {{.loopStart = -1, .loopEnd = -1, .data = ten}, 0, 0, 0, 0},  // none: no points left
+      {{.loopStart = 0, .loopEnd = 0xFFFFF, .data = ten}, 0, 0, 10, 0},    // end beyond: no loop
+      {{.loopStart = -1, .loopEnd = -1, .data = ten}, 0, 0, 0, 0},         // none: no points left
       {{.loopStart = 0, .loopEnd = 10, .data = ten}, 0, 0, 10, SMP_LOOP},  // ends at the end
       {{.loopStart = 4, .loopEnd = 11, .data = ten}, 0, 4, 10, 0},         // ends beyond: no loop
       {{.loopStart = 8, .loopEnd = 8, .data = ten}, 0, 0, 0, 0},

@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         XmRowCase{"note past the range", {.note = 130}, {}},
         XmRowCase{"volume 0x10", {.volume = 0x10}, {CMD_SET_VOL, 0}},
         XmRowCase{"volume 0x50", {.volume = 0x50}, {CMD_SET_VOL, 64}},
-        XmRowCase{"volume 0x51", {.volume = 0x51}, {}}, XmRowCase{"volume 0x0F", {.volume = 0x0F}, {}},
+        XmRowCase{"volume 0x51", {.volume = 0x51}, {}},
+        XmRowCase{"volume 0x0F", {.volume = 0x0F}, {}},
         XmRowCase{"slide down 0", {.volume = 0x60}, {}},
         XmRowCase{"slide down", {.volume = 0x63}, {CMD_VOL_SLIDE_MEM, 3}},
         XmRowCase{"slide up", {.volume = 0x74}, {CMD_VOL_SLIDE_MEM, 0x40}},
@@ -133,13 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
         XmRowCase{"retrigger", {.effect = 0x1B, .parameter = 0x32}, {CMD_RETRIG, 0x32}},
         XmRowCase{"tremor", {.effect = 0x1D, .parameter = 0x21}, {CMD_TREMOR, 0x21}},
         XmRowCase{"extra fine up", {.effect = 0x21, .parameter = 0x12}, {CMD_XFINE_PORTA_UP, 2}},
-        XmRowCase{"extra fine down", {.effect = 0x21, .parameter = 0x23}, {CMD_XFINE_PORTA_DOWN, 3}},
+        XmRowCase{
+            "extra fine down", {.effect = 0x21, .parameter = 0x23}, {CMD_XFINE_PORTA_DOWN, 3}},
         XmRowCase{"extra fine other", {.effect = 0x21, .parameter = 0x33}, {}},
         XmRowCase{"envelope position dropped", {.effect = 0x15, .parameter = 3}, {}},
         XmRowCase{"beyond the table", {.effect = 0x40, .parameter = 3}, {}},
         XmRowCase{"order of fields",
-                {.note = 13, .instrument = 1, .volume = 0x40, .effect = 0xC, .parameter = 9},
-                {CMD_INSTR, 0, CMD_NOTE, 12, CMD_SET_VOL, 0x30, CMD_SET_VOL, 9}}),
+                  {.note = 13, .instrument = 1, .volume = 0x40, .effect = 0xC, .parameter = 9},
+                  {CMD_INSTR, 0, CMD_NOTE, 12, CMD_SET_VOL, 0x30, CMD_SET_VOL, 9}}),
     NameAfterWhat());
 
 TEST_F(XmLoad, SamplesAreNumberedAcrossInstrumentsWithTheirData) {

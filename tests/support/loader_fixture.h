@@ -76,7 +76,7 @@ class LoaderFixture : public ::testing::Test {
     static const Bytes kNone;
     const int16_t h = module.samples[s].handle;
     return h > 0 && static_cast<size_t>(h) < device.samples.size() ? device.samples[h].bytes
-                                                                     : kNone;
+                                                                   : kNone;
   }
 
   MODDATA module{};
@@ -87,7 +87,9 @@ class LoaderFixture : public ::testing::Test {
 };
 
 // A text of the module, "(null)" for none.
-inline std::string Text(const char* s) { return s != nullptr ? std::string(s) : "(null)"; }
+inline std::string Text(const char* s) {
+  return s != nullptr ? std::string(s) : "(null)";
+}
 
 // One case of a table of pattern cells: a cell as the format's writer takes it and the commands
 // the loader makes of it.
