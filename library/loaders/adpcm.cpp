@@ -11,10 +11,11 @@ uint32_t AdpcmFramesInImage(uint32_t offset, uint32_t frames) {
   return static_cast<uint32_t>(std::min<uint64_t>(frames, packed * 2));
 }
 
-int ReadAdpcmSample(void* buffer, uint16_t flags, uint32_t frames, uint32_t fileOffset) {
-  if ((flags & SMP_PACKING) != SMP_ADPCM4 || (flags & SMP_16BIT)) return 1;
+SampleRead ReadAdpcmSample(void* buffer, uint16_t flags, uint32_t frames, uint32_t fileOffset) {
+  if ((flags & SMP_PACKING) != SMP_PACKED_ADPCM4 || (flags & SMP_16BIT))
+    return SampleRead::kGeneric;
   frames = AdpcmFramesInImage(fileOffset, frames);  // the loader cut it already; the hook checks
-  if (frames == 0) return 0;
+  if (frames == 0) return SampleRead::kFilled;
   const uint8_t* table = ImageData() + fileOffset;
   const uint8_t* packed = table + kAdpcmTableBytes;
   auto* out = static_cast<int8_t*>(buffer);
@@ -24,5 +25,5 @@ int ReadAdpcmSample(void* buffer, uint16_t flags, uint32_t frames, uint32_t file
     value = static_cast<uint8_t>(value + table[nibble]);
     out[i] = static_cast<int8_t>(value);
   }
-  return 0;
+  return SampleRead::kFilled;
 }

@@ -1,14 +1,12 @@
 // 4-bit ADPCM sample packing, as MOD, S3M and XM files may hold 8-bit samples: a 16-byte table of
 // signed deltas, then (frames + 1) / 2 bytes, low nibble first; each nibble adds its table entry
-// to a running 8-bit value that starts at 0. The decoded frames are signed.
+// to a running 8-bit value that starts at 0. The decoded frames are signed. The loaders mark such
+// samples SMP_PACKED_ADPCM4.
 #pragma once
 
 #include <cstdint>
 
-#include "model/moddata.h"
-
-// The packing-field value the three loaders give such samples.
-constexpr uint16_t SMP_ADPCM4 = 0x3000;
+#include "loaders/mod_loader.h"
 
 constexpr uint32_t kAdpcmTableBytes = 16;
 
@@ -22,6 +20,6 @@ constexpr uint64_t AdpcmPackedBytes(uint32_t frames) {
 uint32_t AdpcmFramesInImage(uint32_t offset, uint32_t frames);
 
 // The loaders' sample hook for such samples: decodes `frames` frames of the packed data at
-// `fileOffset` into buffer and returns 0; returns 1 for a sample that is not packed this way
-// (the generic read takes it). Reads stay inside the image.
-int ReadAdpcmSample(void* buffer, uint16_t flags, uint32_t frames, uint32_t fileOffset);
+// `fileOffset` into buffer; a sample that is not packed this way goes to the generic read. Reads
+// stay inside the image.
+SampleRead ReadAdpcmSample(void* buffer, uint16_t flags, uint32_t frames, uint32_t fileOffset);

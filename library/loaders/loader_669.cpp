@@ -6,6 +6,7 @@
 
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class Loader669 final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char magic[2];
     ReadBytes(magic, sizeof magic);
     if (std::memcmp(magic, "if", 2) == 0)
@@ -99,8 +100,8 @@ class Loader669 final : public ModLoader {
     else if (std::memcmp(magic, "JN", 2) == 0)
       variant_ = 1;
     else
-      return QX_ERR_UNKNOWN_MODULE;
-    return QX_OK;
+      return Identity::kNotMine;
+    return Identity::kMine;
   }
 
   int Prepare() override {
@@ -133,7 +134,7 @@ class Loader669 final : public ModLoader {
     module->numInstruments = module->numSamples = h.sampleCount;
     module->numTracks = static_cast<uint16_t>(kChannels * h.patternCount);
     module->songFlags = SONG_PERIOD_TABLES;
-    LoadOrders(h);
+    TakeOrders(h.orders, kTableEntries, kOrderEnd);
 
     if (AllocSamples() == nullptr || AllocInstruments() == nullptr) return QX_ERR_NO_MEMORY;
     for (uint16_t i = 0; i < module->numSamples; ++i) {
@@ -158,20 +159,6 @@ class Loader669 final : public ModLoader {
   void GetLoaderVersion(char* out) override { std::strcpy(out, "669 loader v0.4"); }
 
  private:
-  // Entries up to the first end mark; the list also ends before an entry naming a missing pattern.
-  void LoadOrders(const Header669& h) {
-    uint16_t n = 0;
-    while (n < kTableEntries && h.orders[n] != kOrderEnd) {
-      if (h.orders[n] >= h.patternCount) {
-        DebugTrace("669 order %d names missing pattern %d", n, h.orders[n]);
-        break;
-      }
-      module->orders[n] = h.orders[n];
-      ++n;
-    }
-    module->numOrders = n;
-  }
-
   int LoadSample(uint16_t i) {
     Sample669 s;
     ReadSampleHeader(s);
@@ -183,12 +170,13 @@ class Loader669 final : public ModLoader {
     smp.c4Speed = 0;
     smp.length = static_cast<uint32_t>(s.length);
     smp.loopStart = static_cast<uint32_t>(s.loopStart);
-    // A loop end of -1 means "none" like any end beyond the sample: the end becomes the length.
-    smp.loopEnd = std::min(static_cast<uint32_t>(s.loopEnd), smp.length);
-    // A loop may end at the sample's last frame (other players loop such samples too).
+    smp.loopEnd = static_cast<uint32_t>(s.loopEnd);
+    // A loop end of -1 means "none" like any end beyond the sample; a loop may end at the
+    // sample's last frame (other players loop such samples too).
     bool looped =
         s.loopEnd > 0 && s.loopEnd <= s.length && s.loopStart >= 0 && s.loopStart < s.loopEnd;
     smp.flags = looped ? SMP_LOOP : 0;
+    KeepLoopInside(smp);
     smp.defaultVol = 64;
     return QX_OK;
   }

@@ -7,6 +7,7 @@
 
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -91,15 +92,16 @@ struct FarSampleHeader {
   }
 };
 constexpr uint32_t kFarSampleHeaderBytes = 48;
+constexpr uint8_t kFar16Bit = 0x01;  // FarSampleHeader::type
 
 class LoaderFAR final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     uint8_t magic[4];
     ReadBytes(magic, 4);
-    return std::memcmp(magic, "FAR\xFE", 4) == 0 ? 0 : 4;
+    return MineIf(std::memcmp(magic, "FAR\xFE", 4) == 0);
   }
 
   int Prepare() override {
@@ -218,29 +220,18 @@ class LoaderFAR final : public ModLoader {
       smp.defaultVol = 64;
       smp.c4Speed = 8363;
       smp.fileOffset = static_cast<uint32_t>(ImageTell());
-      uint32_t bytes = std::min(h.length, ImageRemaining());
-      uint32_t loopStart = h.loopStart, loopEnd = h.loopEnd;
+      smp.length = std::min(h.length, ImageRemaining());
       smp.flags = SMP_SIGNED;
-      if (h.type & 1) {
-        smp.flags |= SMP_16BIT;
-        bytes /= 2;
-        loopStart /= 2;
-        loopEnd /= 2;
+      if (h.loopMode != 0) {
+        smp.loopStart = h.loopStart;
+        smp.loopEnd = h.loopEnd;
+        smp.flags |= SMP_LOOP;
       }
-      smp.length = bytes;
-      if (h.loopMode != 0) FitLoop(smp, loopStart, loopEnd);
+      if (h.type & kFar16Bit) MakeSixteenBit(smp);
+      KeepLoopInside(smp);
       ImageSeek(h.length, 1);
     }
     return QX_OK;
-  }
-
-  // Keeps a loop only where it lies inside the sample.
-  static void FitLoop(MODSAMPLE& smp, uint32_t loopStart, uint32_t loopEnd) {
-    loopEnd = std::min(loopEnd, smp.length);
-    if (loopStart >= loopEnd) return;
-    smp.loopStart = loopStart;
-    smp.loopEnd = loopEnd;
-    smp.flags |= SMP_LOOP;
   }
 
   FarHeader header_{};

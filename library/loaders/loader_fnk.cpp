@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -76,15 +77,15 @@ class LoaderFNK final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char magic[4];
     ReadBytes(magic, 4);
-    return std::memcmp(magic, "Funk", 4) == 0 ? 0 : 4;
+    return MineIf(std::memcmp(magic, "Funk", 4) == 0);
   }
 
   int Prepare() override {
     patternBuffer_ = nullptr;
-    return 0;
+    return QX_OK;
   }
 
   int Load() override {
@@ -183,6 +184,7 @@ class LoaderFNK final : public ModLoader {
         smp.loopStart = h.loopStart;
         smp.flags |= SMP_LOOP;
       }
+      KeepLoopInside(smp);
     }
     return QX_OK;
   }

@@ -13,6 +13,7 @@
 #include "engine/debug.h"
 #include "loaders/it_decompress.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -95,6 +96,11 @@ struct ItSample {
   uint8_t vibratoRate;  // sweep
   uint8_t vibratoType;
 };
+// ItSample::flags, ::convert and ::defaultPan bits.
+constexpr uint8_t kItSample16Bit = 0x02, kItSampleCompressed = 0x08, kItSampleLoop = 0x10,
+                  kItSamplePingPong = 0x40;
+constexpr uint8_t kItConvertSigned = 0x01, kItConvertDelta = 0x04;
+constexpr uint8_t kItPanOn = 0x80;
 
 // Little-endian fields from a header copied out of the image.
 class FieldReader {
@@ -473,11 +479,12 @@ class LoaderIT final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override;
+  Identity Identify() override;
   int Prepare() override;
   int Load() override;
   void Release() override;
-  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override;
+  SampleRead ReadSampleData(void* buffer, uint16_t flags, uint32_t length,
+                            uint32_t fileOffset) override;
   void GetFormatName(char* out) override { std::strcpy(out, "Impulse tracker"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "IT loader v0.4"); }
 
@@ -512,10 +519,10 @@ class LoaderIT final : public ModLoader {
   int64_t patternBytes_ = 0;  // of the file, read by the patterns so far
 };
 
-int LoaderIT::Identify() {
+Identity LoaderIT::Identify() {
   uint8_t tag[4];
   ReadBytes(tag, 4);
-  return std::memcmp(tag, "IMPM", 4) == 0 ? 0 : QX_ERR_UNKNOWN_MODULE;
+  return MineIf(std::memcmp(tag, "IMPM", 4) == 0);
 }
 
 int LoaderIT::Prepare() {
@@ -564,12 +571,12 @@ int LoaderIT::Load() {
 
   itMode_ = 0;
   if (header_.flags & kLinearSlides) {
-    module->songFlags |= 0x3;
+    module->songFlags |= SONG_LINEAR_SLIDES;
     itMode_ |= kModeLinear;
   }
   if (header_.createdWith >= 0x106) {
     if (header_.flags & kOldEffects) itMode_ |= kModeOldEffects;
-    if (!(header_.flags & kCompatiblePorta)) module->songFlags |= 0x100;
+    if (!(header_.flags & kCompatiblePorta)) module->songFlags |= SONG_PORTA_INSTR_NOW;
   }
   if (!AllocInstruments() || !AllocSamples()) return QX_ERR_NO_MEMORY;
   for (uint16_t i = 0; i < module->numSamples; ++i) ReadSample(i);
@@ -578,7 +585,7 @@ int LoaderIT::Load() {
   if (instruments) {
     for (uint16_t i = 0; i < module->numInstruments; ++i)
       if (int result = ReadInstrument(i); result != QX_OK) return result;
-  } else if (module->songFlags & 0x2) {
+  } else if (module->songFlags & SONG_LINEAR_FREQ) {
     for (uint16_t i = 0; i < module->numInstruments; ++i) {
       MODINSTR& ins = module->instruments[i];
       for (int n = 0; n < kNotes; ++n)
@@ -601,7 +608,7 @@ int LoaderIT::Load() {
       module->tracks[keptPatterns_ * module->numChannels + c] = track;
     }
   }
-  module->songFlags |= 0x48B4;
+  module->songFlags |= SONG_IT_RULES;
   return QX_OK;
 }
 
@@ -702,7 +709,7 @@ void LoaderIT::ReadSample(uint16_t i) {
   ReadSampleHeader(h, int64_t{offsets_[header_.instrumentCount + i]} + 4);
   MODSAMPLE& smp = module->samples[i];
   smp.name = DupName(h.name, sizeof h.name);
-  if (module->songFlags & 0x2)
+  if (module->songFlags & SONG_LINEAR_FREQ)
     smp.c4Speed = ItFindNote(h.middleC, &relNote_[i]);
   else
     smp.c4Speed = static_cast<int32_t>(h.middleC / 2);
@@ -721,21 +728,17 @@ void LoaderIT::ReadSample(uint16_t i) {
   }
   uint16_t compatible = header_.compatibleWith;
   smp.flags = 0;
-  if (h.defaultPan & 0x80) smp.flags |= SMP_PAN;
-  if (h.flags & 0x02) smp.flags |= SMP_16BIT;
-  if (h.flags & 0x10) smp.flags |= SMP_LOOP;
-  if (h.flags & 0x40) smp.flags |= SMP_PINGPONG;
+  if (h.defaultPan & kItPanOn) smp.flags |= SMP_PAN;
+  if (h.flags & kItSample16Bit) smp.flags |= SMP_16BIT;
+  if (h.flags & kItSampleLoop) smp.flags |= SMP_LOOP;
+  if (h.flags & kItSamplePingPong) smp.flags |= SMP_PINGPONG;
   // The convert byte's bit 0 tells the sign in files of every version: IT 1.x wrote unsigned
   // samples with it clear.
-  if (h.convert & 0x01) smp.flags |= SMP_SIGNED;
-  if (compatible >= 0x200 && (h.convert & 0x04)) smp.flags |= SMP_DELTA;
+  if (h.convert & kItConvertSigned) smp.flags |= SMP_SIGNED;
+  if (compatible >= 0x200 && (h.convert & kItConvertDelta)) smp.flags |= SMP_DELTA;
   // Each sample says itself whether it is compressed: files of any version mix both kinds.
-  if (h.flags & 0x08) smp.flags |= 0x1000;
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) {
-    smp.loopStart = smp.loopEnd = 0;
-    smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
-  }
+  if (h.flags & kItSampleCompressed) smp.flags |= SMP_PACKED_IT214;
+  KeepLoopInside(smp);
 }
 
 // The compressed data runs from fileOffset to the next sample's data or the image end.
@@ -756,12 +759,7 @@ void LoaderIT::BoundPackedSample(MODSAMPLE& smp) {
                                              (smp.flags & SMP_16BIT) != 0);
   if (smp.length <= most) return;
   DebugTrace("packed sample cut from %u to %u frames", smp.length, static_cast<uint32_t>(most));
-  smp.length = static_cast<uint32_t>(most);
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) {
-    smp.loopStart = smp.loopEnd = 0;
-    smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
-  }
+  CutSample(smp, static_cast<uint32_t>(most));
 }
 
 // Point counts and indices within the 25 points, so no envelope step leaves the table.
@@ -775,10 +773,12 @@ void FitEnvelope(MODENV& env) {
   env.loopStart = std::min(env.loopStart, env.loopEnd);
 }
 
-// IT envelope flags 0x02 loop and 0x04 sustain are the model's the other way round.
+// IT envelope flag bits; loop and sustain are the model's the other way round.
+constexpr uint8_t kItEnvOn = 0x01, kItEnvLoop = 0x02, kItEnvSustain = 0x04, kItEnvFilter = 0x80;
 constexpr uint8_t EnvelopeFlags(uint8_t flags) {
-  return static_cast<uint8_t>((flags & 0x01 ? ENV_ON : 0) | (flags & 0x02 ? ENV_LOOP : 0) |
-                              (flags & 0x04 ? ENV_SUSTAIN : 0));
+  return static_cast<uint8_t>((flags & kItEnvOn ? ENV_ON : 0) |
+                              (flags & kItEnvLoop ? ENV_LOOP : 0) |
+                              (flags & kItEnvSustain ? ENV_SUSTAIN : 0));
 }
 
 enum class EnvKind { kVolume, kPanning, kPitch };
@@ -786,7 +786,7 @@ enum class EnvKind { kVolume, kPanning, kPitch };
 void SetEnvelope(MODENV& env, const ItEnvelope& e, EnvKind kind) {
   env.flags = EnvelopeFlags(e.flags);
   // Bit 7 of the pitch envelope's flags turns it into the filter envelope.
-  if (kind == EnvKind::kPitch && (e.flags & 0x80)) env.flags |= ENV_FILTER;
+  if (kind == EnvKind::kPitch && (e.flags & kItEnvFilter)) env.flags |= ENV_FILTER;
   env.numPoints = e.count;
   env.loopStart = e.loopBegin;
   env.loopEnd = e.loopEnd;
@@ -818,7 +818,7 @@ void LoaderIT::SetKeyboard(MODINSTR& ins, const uint16_t* keyboard) {
     uint8_t sample = static_cast<uint8_t>(keyboard[n] >> 8);
     ins.noteSample[n] = sample == 0 ? kNoSample : static_cast<uint8_t>(sample - 1);
     ins.noteMap[n] = static_cast<uint8_t>(keyboard[n] & 0xFF);
-    if ((module->songFlags & 0x2) && ins.noteSample[n] != kNoSample)
+    if ((module->songFlags & SONG_LINEAR_FREQ) && ins.noteSample[n] != kNoSample)
       ins.noteMap[n] = static_cast<uint8_t>(ins.noteMap[n] + relNote_[ins.noteSample[n]]);
   }
 }
@@ -831,7 +831,7 @@ void LoaderIT::ReadNewInstrument(MODINSTR& ins) {
   ins.nna = h.newNoteAction;
   uint8_t pan = h.defaultPan & 0x7F;
   ins.defaultPan = pan == 64 ? 255 : static_cast<uint8_t>(std::min(pan * 4, 255));
-  if (!(h.defaultPan & 0x80)) ins.flags |= 1;
+  if (!(h.defaultPan & kItPanOn)) ins.flags |= INS_PAN;
   ins.globalVol = std::min<uint8_t>(h.globalVolume, 128);
   ins.fadeout = static_cast<uint16_t>(std::min(h.fadeout * 32, 0xFFFF));
   ins.dupCheck = h.dupCheckType;
@@ -1032,23 +1032,24 @@ void LoaderIT::Release() {
   fileOrders_ = nullptr;
 }
 
-int LoaderIT::ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) {
+SampleRead LoaderIT::ReadSampleData(void* buffer, uint16_t flags, uint32_t length,
+                                    uint32_t fileOffset) {
   uint16_t packing = flags & SMP_PACKING;
-  if (packing == 0) return 1;
+  if (packing == 0) return SampleRead::kGeneric;
   bool sixteenBit = (flags & SMP_16BIT) != 0;
-  if (packing != 0x1000) {
+  if (packing != SMP_PACKED_IT214) {
     DebugTrace("***ERROR IT undefined packing type");
     std::memset(buffer, 0, size_t{length} * (sixteenBit ? 2 : 1));
-    return 0;
+    return SampleRead::kFilled;
   }
   uint32_t size = CompressedSize(fileOffset);
-  if (size == 0) return -1;
+  if (size == 0) return SampleRead::kFailed;
   DebugTrace("smp len:%ld / %ld ->%d%% seek:%d", static_cast<long>(sixteenBit ? size / 2 : size),
              static_cast<long>(length), static_cast<int>(uint64_t{size} * 100 / length),
              static_cast<int>(fileOffset));
   It214Decompress(std::span(ImageData() + fileOffset, size), buffer, length, sixteenBit,
                   (flags & SMP_DELTA) != 0);
-  return 0;
+  return SampleRead::kFilled;
 }
 
 }  // namespace

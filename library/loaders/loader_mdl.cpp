@@ -10,6 +10,7 @@
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
 #include "loaders/mdl_unpack.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -98,6 +99,9 @@ struct MdlSampleInfo {
     flags = ReadU8();
   }
 };
+// MdlSampleInfo::flags bits.
+constexpr uint8_t kMdl16Bit = 0x01, kMdlPingPong = 0x02;
+constexpr int kMdlPackingShift = 2;  // bits 2..3: the packing method
 constexpr uint32_t kMdlSampleInfoBytes = 59;
 constexpr uint32_t kMdlOldSampleInfoBytes = 57;
 
@@ -106,8 +110,9 @@ constexpr uint32_t kMdlOldSampleInfoBytes = 57;
 constexpr uint32_t kMdlPackedSizeBytes = 4;
 
 // Sample flags by packing method (bits 2..3 of the IS flags).
-constexpr uint16_t kMdlPackingFlags[4] = {SMP_SIGNED, 0x1000 | SMP_DELTA | SMP_SIGNED,
-                                          0x2000 | SMP_SIGNED, 0x3000 | SMP_SIGNED};
+constexpr uint16_t kMdlPackingFlags[4] = {SMP_SIGNED, SMP_PACKED_MDL8 | SMP_DELTA | SMP_SIGNED,
+                                          SMP_PACKED_MDL16 | SMP_SIGNED,
+                                          SMP_PACKED_MDL_OTHER | SMP_SIGNED};
 
 // What an effect number (first column 0..15, second column 1..9 moved to 16..24 and 0 to 15)
 // writes.
@@ -188,15 +193,15 @@ class LoaderMDL final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char magic[4];
     ReadBytes(magic, 4);
-    return std::memcmp(magic, "DMDL", 4) == 0 ? 0 : 4;
+    return MineIf(std::memcmp(magic, "DMDL", 4) == 0);
   }
 
   int Prepare() override {
     blocks_.fill(0);
-    return 0;
+    return QX_OK;
   }
 
   int Load() override {
@@ -216,26 +221,27 @@ class LoaderMDL final : public ModLoader {
     // The structure blocks must lie whole in the file; sample data may be cut short.
     if (result == 0 && ReadFailed()) result = QX_ERR_CORRUPT;
     if (result == 0) result = PlaceSampleData();
-    module->songFlags |= 0x0C00;
+    module->songFlags |= SONG_MDL_RULES;
     return result;
   }
 
   void Release() override {}
 
-  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override {
+  SampleRead ReadSampleData(void* buffer, uint16_t flags, uint32_t length,
+                            uint32_t fileOffset) override {
     uint16_t packing = flags & SMP_PACKING;
-    if (packing == 0) return 1;
-    if (packing == 0x3000) {
+    if (packing == 0) return SampleRead::kGeneric;
+    if (packing == SMP_PACKED_MDL_OTHER) {
       DebugTrace("***ERROR MDL undefine packing type");
-      return 0;
+      return SampleRead::kFilled;
     }
-    if (fileOffset == 0) return -1;  // no sample data block
+    if (fileOffset == 0) return SampleRead::kFailed;  // no sample data block
     std::span<const uint8_t> packed = PackedBytes(fileOffset);
-    if (packing == 0x1000)
+    if (packing == SMP_PACKED_MDL8)
       MdlUnpack8(packed, {static_cast<uint8_t*>(buffer), length});
     else
       MdlUnpack16(packed, {static_cast<uint16_t*>(buffer), length});
-    return 0;
+    return SampleRead::kFilled;
   }
 
   void GetFormatName(char* out) override { std::strcpy(out, "DigiTrakker"); }
@@ -452,26 +458,18 @@ class LoaderMDL final : public ModLoader {
     smp.name = DupName(info.name, sizeof info.name);
     smp.defaultVol = 64;
     smp.c4Speed = static_cast<int32_t>(info.c4Speed);
-    smp.flags = kMdlPackingFlags[(info.flags >> 2) & 3];
-    uint32_t length = info.length;
-    uint32_t loopStart = info.loopStart;
-    uint32_t loopEnd = static_cast<uint32_t>(
-        std::min<uint64_t>(uint64_t{info.loopStart} + info.loopLength, 0xFFFFFFFF));
-    if (info.flags & 1) {
-      smp.flags |= SMP_16BIT;
-      length /= 2;
-      loopStart /= 2;
-      loopEnd /= 2;
-    }
-    if (info.flags & 2) smp.flags |= SMP_PINGPONG;
-    smp.length = length;
-    // A loop is kept only where it lies inside the sample.
-    loopEnd = std::min(loopEnd, length);
-    if (info.loopLength != 0 && loopStart < loopEnd) {
-      smp.loopStart = loopStart;
-      smp.loopEnd = loopEnd;
+    smp.flags = kMdlPackingFlags[(info.flags >> kMdlPackingShift) & 3];
+    smp.length = info.length;
+    smp.loopStart = smp.loopEnd = 0;  // a number listed twice keeps nothing of its first entry
+    if (info.loopLength != 0) {
+      smp.loopStart = info.loopStart;
+      smp.loopEnd = static_cast<uint32_t>(
+          std::min<uint64_t>(uint64_t{info.loopStart} + info.loopLength, 0xFFFFFFFF));
       smp.flags |= SMP_LOOP;
     }
+    if (info.flags & kMdl16Bit) MakeSixteenBit(smp);
+    if (info.flags & kMdlPingPong) smp.flags |= SMP_PINGPONG;
+    KeepLoopInside(smp);
   }
 
   // Walks the sample data block in sample order: each sample's fileOffset is where its data (or,
@@ -487,11 +485,11 @@ class LoaderMDL final : public ModLoader {
       if (blocks_[kSA] == 0) {
         // Packed data cannot be read without its block; raw samples simply have none.
         if (packed) return QX_ERR_SAMPLE_LOAD;
-        CutSample(smp, 0);
+        TraceCut(smp, 0);
         continue;
       }
       if (at + (packed ? kMdlPackedSizeBytes : 1) > size) {
-        CutSample(smp, 0);
+        TraceCut(smp, 0);
         continue;
       }
       smp.fileOffset = static_cast<uint32_t>(at);
@@ -502,20 +500,15 @@ class LoaderMDL final : public ModLoader {
       std::span<const uint8_t> bits = PackedBytes(smp.fileOffset);
       uint32_t frames =
           MdlPackedFrameLimit(static_cast<uint32_t>(bits.size()), (smp.flags & SMP_16BIT) != 0);
-      if (smp.length > frames) CutSample(smp, frames);
+      if (smp.length > frames) TraceCut(smp, frames);
       at += kMdlPackedSizeBytes + uint64_t{StoredPackedSize(smp.fileOffset)};
     }
     return QX_OK;
   }
 
-  static void CutSample(MODSAMPLE& smp, uint32_t frames) {
+  static void TraceCut(MODSAMPLE& smp, uint32_t frames) {
     DebugTrace("MDL sample cut from %u to %u frames", smp.length, frames);
-    smp.length = frames;
-    if (smp.loopEnd > frames) smp.loopEnd = frames;
-    if (smp.loopStart >= smp.loopEnd) {
-      smp.loopStart = smp.loopEnd = 0;
-      smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
-    }
+    CutSample(smp, frames);
   }
 
   // The packed bytes of the sample whose packed size lies at fileOffset, as far as the image holds.

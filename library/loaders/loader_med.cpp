@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ struct MedTempoRule {
   uint32_t linesPerBeat;
 };
 constexpr uint8_t kMedBpmMode = 0x20;
+constexpr uint8_t kMedLinesPerBeat = 0x1F;  // in BPM mode: lines per beat - 1
 constexpr uint32_t kMedCompatTempos = 10;
 
 // A MED tempo (1..) to beats per minute in 1/256 BPM, exact but for the last 1/256; beyond 255 BPM
@@ -274,15 +276,15 @@ class LoaderMED final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char id[4];
     ReadBytes(id, 4);
-    return std::memcmp(id, "MMD0", 4) == 0 || std::memcmp(id, "MMD1", 4) == 0 ? 0 : 4;
+    return MineIf(std::memcmp(id, "MMD0", 4) == 0 || std::memcmp(id, "MMD1", 4) == 0);
   }
 
   int Prepare() override {
     blockOffsets_ = nullptr;
-    return 0;
+    return QX_OK;
   }
 
   int Load() override {
@@ -305,7 +307,7 @@ class LoaderMED final : public ModLoader {
 
     ReadOrders(blocks);
     module->initSpeed = song_.secondaryTempo != 0 ? song_.secondaryTempo : 6;
-    rule_.tempo = {(song_.flags2 & kMedBpmMode) != 0, (song_.flags2 & 0x1Fu) + 1};
+    rule_.tempo = {(song_.flags2 & kMedBpmMode) != 0, (song_.flags2 & kMedLinesPerBeat) + 1u};
     rule_.transpose = song_.transpose;
     rule_.volumeHex = (song_.flags & kMedVolumeHex) != 0;
     if (song_.defaultTempo != 0) {
@@ -377,13 +379,12 @@ class LoaderMED final : public ModLoader {
     for (int n = 0; n < kNotes; ++n)
       module->instruments[i].noteMap[n] =
           static_cast<uint8_t>(std::clamp(n + e.transpose, 0, kNotes - 1));
-    uint32_t loopStart = uint32_t{e.repeatStart} * 2;
-    uint32_t loopEnd = std::min(loopStart + uint32_t{e.repeatLength} * 2, length);
-    if (e.repeatLength > 1 && loopStart < loopEnd) {
-      smp.loopStart = loopStart;
-      smp.loopEnd = loopEnd;
+    if (e.repeatLength > 1) {
+      smp.loopStart = uint32_t{e.repeatStart} * 2;
+      smp.loopEnd = smp.loopStart + uint32_t{e.repeatLength} * 2;
       smp.flags |= SMP_LOOP;
     }
+    KeepLoopInside(smp);
     return QX_OK;
   }
 

@@ -17,6 +17,7 @@
 
 #include "loaders/adpcm.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -114,13 +115,14 @@ class LoaderMOD final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override;
+  Identity Identify() override;
   int Prepare() override;
   int Load() override;
   void Release() override;
   void GetFormatName(char* out) override { std::strcpy(out, "Standard module"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "MOD loader v0.4"); }
-  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override {
+  SampleRead ReadSampleData(void* buffer, uint16_t flags, uint32_t length,
+                            uint32_t fileOffset) override {
     return ReadAdpcmSample(buffer, flags, length, fileOffset);
   }
 
@@ -142,7 +144,7 @@ class LoaderMOD final : public ModLoader {
   uint8_t* patterns_ = nullptr;  // one pattern as read
 };
 
-int LoaderMOD::Identify() {
+Identity LoaderMOD::Identify() {
   // A file too short for the tag has none (and no 15-sample header byte when shorter still).
   if (ImageSize() >= kTagOffset + 4) {
     ImageSeek(kTagOffset, 0);
@@ -152,7 +154,7 @@ int LoaderMOD::Identify() {
       sampleCount_ = 31;
       tagIndex_ = i;
       fifteenSamples_ = false;
-      return 0;
+      return Identity::kMine;
     }
   }
   if (ImageSize() > kRestartOffset15) {
@@ -161,10 +163,10 @@ int LoaderMOD::Identify() {
       sampleCount_ = 15;
       tagIndex_ = 0;
       fifteenSamples_ = true;
-      return 0;
+      return Identity::kMine;
     }
   }
-  return QX_ERR_UNKNOWN_MODULE;
+  return Identity::kNotMine;
 }
 
 int LoaderMOD::Prepare() {
@@ -208,7 +210,7 @@ int LoaderMOD::Load() {
   if (!SetTrackerName(modTypeNames[entry.type])) return QX_ERR_NO_MEMORY;
   m.title = DupName(header_, kTitleBytes);
   m.numOrders = songLength[0];
-  m.songFlags = SONG_PERIOD_PLUS8;
+  m.songFlags = SONG_PROTRACKER_RULES;
   uint8_t highest = 0;
   for (int i = 0; i < kOrderBytes; ++i) {
     m.orders[i] = orders[i];
@@ -239,12 +241,9 @@ int LoaderMOD::Load() {
     smp.flags = SMP_SIGNED;
     if (fifteenSamples_) smp.flags |= SMP_LOOPSTART;
     if (h.loopLength > 1) smp.flags |= SMP_LOOP;
-    if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-    // A loop that starts past the sample's end is no loop: the note plays from the start.
-    if (fifteenSamples_ && smp.loopStart >= smp.length) {
-      smp.loopStart = smp.loopEnd = 0;
-      smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
-    }
+    // 15-sample files start notes at the loop start, also of an empty loop inside the sample,
+    // which is kept for that. A loop start past the end is none: the note plays from the start.
+    if (!(fifteenSamples_ && h.loopLength == 0 && smp.loopStart < smp.length)) KeepLoopInside(smp);
   }
 
   if (int r = LoadPatterns(); r != 0) return r;
@@ -338,18 +337,11 @@ void LoaderMOD::FindPackedSamples() {
       packed = true;
       at += 5;
       if (at > UINT32_MAX) break;
-      smp.flags |= SMP_ADPCM4;
+      smp.flags |= SMP_PACKED_ADPCM4;
       smp.fileOffset = static_cast<uint32_t>(at);
       const uint32_t frames = AdpcmFramesInImage(smp.fileOffset, smp.length);
       at += AdpcmPackedBytes(smp.length);
-      if (frames < smp.length) {  // a truncated file: the sample is cut
-        smp.length = frames;
-        if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-        if (smp.loopStart >= smp.loopEnd) {
-          smp.loopStart = smp.loopEnd = 0;
-          smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
-        }
-      }
+      if (frames < smp.length) CutSample(smp, frames);  // a truncated file
     } else {
       at += smp.length;
     }
@@ -358,7 +350,7 @@ void LoaderMOD::FindPackedSamples() {
   at = static_cast<uint64_t>(ImageTell());
   for (int i = 0; i < m.numSamples; ++i) {
     MODSAMPLE& smp = m.samples[i];
-    if ((smp.flags & SMP_PACKING) == SMP_ADPCM4) {
+    if ((smp.flags & SMP_PACKING) == SMP_PACKED_ADPCM4) {
       at = smp.fileOffset + AdpcmPackedBytes(SampleHeader(i).lengthWords * 2u);
       continue;
     }

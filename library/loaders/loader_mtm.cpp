@@ -5,6 +5,7 @@
 
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct MtmSample {
   uint8_t volume;      // 0..64
   uint8_t attribute;   // bit 0: 16-bit data
 };
+constexpr uint8_t kMtm16Bit = 0x01;  // MtmSample::attribute
 
 void ReadHeader(MtmHeader& h) {
   ReadBytes(h.magic, sizeof h.magic);
@@ -64,12 +66,6 @@ void ReadSampleHeader(MtmSample& s) {
   s.finetune = ReadU8();
   s.volume = ReadU8();
   s.attribute = ReadU8();
-}
-
-// A loop must lie inside the sample for the mixer; one that does not is cut to it or dropped.
-void KeepLoopInside(MODSAMPLE& smp) {
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
 }
 
 // Row: note = b0 >> 2 (0 none); instrument = (b0 & 3) << 4 | b1 >> 4 (1-based); effect = b1 & 15.
@@ -99,10 +95,10 @@ class LoaderMTM final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char magic[3];
     ReadBytes(magic, sizeof magic);
-    return std::memcmp(magic, "MTM", 3) == 0 ? QX_OK : QX_ERR_UNKNOWN_MODULE;
+    return MineIf(std::memcmp(magic, "MTM", 3) == 0);
   }
 
   int Prepare() override {
@@ -191,12 +187,7 @@ class LoaderMTM final : public ModLoader {
     smp.loopEnd = s.loopEnd;
     smp.defaultVol = s.volume;
     smp.flags = (s.loopEnd > s.loopStart && s.loopEnd - s.loopStart > 2) ? SMP_LOOP : 0;
-    if (s.attribute & 0x01) {
-      smp.flags |= SMP_16BIT;
-      smp.length /= 2;
-      smp.loopStart /= 2;
-      smp.loopEnd /= 2;
-    }
+    if (s.attribute & kMtm16Bit) MakeSixteenBit(smp);
     KeepLoopInside(smp);
     return QX_OK;
   }

@@ -6,6 +6,7 @@
 #include "engine/debug.h"
 #include "loaders/adpcm.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ struct S3mInstrument {
   uint8_t name[28];      // instrument name
   uint8_t tag[4];        // "SCRS" for a sampled instrument; anything else has no data
 };
+// S3mInstrument::flags bits.
+constexpr uint8_t kS3mLoop = 0x01, kS3m16Bit = 0x04;
 
 void ReadInstrumentHeader(S3mInstrument& s) {
   s.type = ReadU8();
@@ -221,26 +224,18 @@ uint8_t* EmptyTrack(int rows) {
   return TrackFinish();
 }
 
-// Keeps the loop inside the sample; a loop with nothing in it is no loop.
-void FitLoop(MODSAMPLE& smp) {
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) {
-    smp.loopStart = smp.loopEnd = 0;
-    smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
-  }
-}
-
 class LoaderS3M final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override;
+  Identity Identify() override;
   int Prepare() override;
   int Load() override;
   void Release() override;
   void GetFormatName(char* out) override { std::strcpy(out, "Scream tracker 3.x"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "S3M loader v0.4"); }
-  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override {
+  SampleRead ReadSampleData(void* buffer, uint16_t flags, uint32_t length,
+                            uint32_t fileOffset) override {
     return ReadAdpcmSample(buffer, flags, length, fileOffset);
   }
 
@@ -258,11 +253,11 @@ class LoaderS3M final : public ModLoader {
   uint8_t slotOf_[kS3mChannels]{};  // buffer slot of each S3M channel, kDisabled for a disabled one
 };
 
-int LoaderS3M::Identify() {
+Identity LoaderS3M::Identify() {
   uint8_t tag[4];
   ImageSeek(44, 0);
   ReadBytes(tag, 4);
-  return std::memcmp(tag, "SCRM", 4) == 0 ? 0 : QX_ERR_UNKNOWN_MODULE;
+  return MineIf(std::memcmp(tag, "SCRM", 4) == 0);
 }
 
 int LoaderS3M::Prepare() {
@@ -326,7 +321,7 @@ int LoaderS3M::Load() {
       module->tracks[filePatterns * module->numChannels + c] = track;
     }
   }
-  module->songFlags |= 0x480;
+  module->songFlags |= SONG_S3M_RULES;
   return QX_OK;
 }
 
@@ -371,16 +366,16 @@ int LoaderS3M::ReadInstrument(uint16_t i) {
   smp.defaultVol = ins.volume < 64 ? ins.volume : 64;
   smp.fileOffset = ((uint32_t{ins.dataPointerHigh} << 16) + ins.dataPointerLow) * 16;
   smp.flags = 0;
-  if (ins.flags & 0x01) smp.flags |= SMP_LOOP;
-  if (ins.flags & 0x04) smp.flags |= SMP_16BIT;
+  if (ins.flags & kS3mLoop) smp.flags |= SMP_LOOP;
+  if (ins.flags & kS3m16Bit) smp.flags |= SMP_16BIT;
   if (header_.sampleFormat == 1) smp.flags |= SMP_SIGNED;
   if (std::memcmp(ins.tag, "SCRS", 4) != 0) smp.length = 0;
   if (ins.pack == kPackAdpcm && !(smp.flags & SMP_16BIT)) {
     // Decodes to signed values; a truncated file cuts the sample.
-    smp.flags |= SMP_SIGNED | SMP_ADPCM4;
+    smp.flags |= SMP_SIGNED | SMP_PACKED_ADPCM4;
     smp.length = AdpcmFramesInImage(smp.fileOffset, smp.length);
   }
-  FitLoop(smp);
+  KeepLoopInside(smp);
   return QX_OK;
 }
 

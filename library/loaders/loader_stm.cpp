@@ -6,6 +6,7 @@
 
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -139,24 +140,17 @@ void TranslateCell(const uint8_t* cell) {
   TranslateEffect(b2 & 0x0F, b3);
 }
 
-// A loop must lie inside the sample for the mixer; one that does not is dropped.
-void KeepLoopInside(MODSAMPLE& smp) {
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
-}
-
 class LoaderSTM final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char tracker[8];
     ImageSeek(20, 0);
     ReadBytes(tracker, sizeof tracker);
     ImageSeek(29, 0);
     uint8_t fileType = ReadU8();
-    return std::memcmp(tracker, "!SCREAM!", 8) != 0 && fileType == 2 ? QX_OK
-                                                                     : QX_ERR_UNKNOWN_MODULE;
+    return MineIf(std::memcmp(tracker, "!SCREAM!", 8) != 0 && fileType == 2);
   }
 
   int Prepare() override {
@@ -179,7 +173,7 @@ class LoaderSTM final : public ModLoader {
     module->initTempo = 125;
     module->numChannels = kChannels;
     module->numInstruments = module->numSamples = kInstruments;
-    LoadOrders(h);
+    TakeOrders(h.orders, kOrderEntries, kOrderEnd);
 
     module->numTracks = static_cast<uint16_t>(module->numPatterns * kChannels);
     if (AllocInstruments() == nullptr || AllocSamples() == nullptr) return QX_ERR_NO_MEMORY;
@@ -208,20 +202,6 @@ class LoaderSTM final : public ModLoader {
   void GetLoaderVersion(char* out) override { std::strcpy(out, "STM loader v0.4"); }
 
  private:
-  // Entries before the end mark; the list also ends before an entry naming a missing pattern.
-  void LoadOrders(const StmHeader& h) {
-    uint16_t n = 0;
-    while (n < kOrderEntries && h.orders[n] != kOrderEnd) {
-      if (h.orders[n] >= h.patternCount) {
-        DebugTrace("STM order %d names missing pattern %d", n, h.orders[n]);
-        break;
-      }
-      module->orders[n] = h.orders[n];
-      ++n;
-    }
-    module->numOrders = n;
-  }
-
   int LoadPattern(int p) {
     ReadBytes(patternBuffer_, kPatternBytes);
     if (ReadFailed()) return QX_ERR_CORRUPT;

@@ -3,12 +3,23 @@
 #include <cstring>
 
 #include "engine/debug.h"
+#include "loaders/sample_bounds.h"
 
 LoaderTable MakeLoaderTable(MODDATA* module) {
-  return LoaderTable{MakeLoaderFNK(module), MakeLoader669(module), MakeLoaderULT(module),
-                     MakeLoaderFAR(module), MakeLoaderMED(module), MakeLoaderSTM(module),
-                     MakeLoaderMTM(module), MakeLoaderMOD(module), MakeLoaderS3M(module),
-                     MakeLoaderXM(module),  MakeLoaderIT(module),  MakeLoaderMDL(module)};
+  LoaderTable table;
+  table[kSlotFNK] = MakeLoaderFNK(module);
+  table[kSlot669] = MakeLoader669(module);
+  table[kSlotULT] = MakeLoaderULT(module);
+  table[kSlotFAR] = MakeLoaderFAR(module);
+  table[kSlotMED] = MakeLoaderMED(module);
+  table[kSlotSTM] = MakeLoaderSTM(module);
+  table[kSlotMTM] = MakeLoaderMTM(module);
+  table[kSlotMOD] = MakeLoaderMOD(module);
+  table[kSlotS3M] = MakeLoaderS3M(module);
+  table[kSlotXM] = MakeLoaderXM(module);
+  table[kSlotIT] = MakeLoaderIT(module);
+  table[kSlotMDL] = MakeLoaderMDL(module);
+  return table;
 }
 
 int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen) {
@@ -17,7 +28,7 @@ int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen) {
   for (const auto& slot : loaders) {
     if (!slot) continue;
     ImageRewind();
-    if (slot->Identify() == 0) {
+    if (slot->Identify() == Identity::kMine) {
       loader = slot.get();
       break;
     }
@@ -40,16 +51,6 @@ int DetectAndLoad(const LoaderTable& loaders, ModLoader** chosen) {
 }
 
 namespace {
-
-// Cuts a sample to `frames`, its loop kept inside (or dropped when nothing of it is left).
-void CutSample(MODSAMPLE& smp, uint32_t frames) {
-  smp.length = frames;
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) {
-    smp.loopStart = smp.loopEnd = 0;
-    smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
-  }
-}
 
 // Raw sample data must lie in the image: a sample reaching past the end (a truncated file) is cut
 // to the frames that are there. Packed samples are bounded by their loader.
@@ -94,12 +95,12 @@ int ReadSamples(ModLoader& loader, MODDATA& module, cBasePCMDev& device) {
     void* buffer = MemAlloc(bytes);
     if (buffer == nullptr) return QX_ERR_NO_MEMORY;
     std::memset(buffer, 0, bytes);
-    int how = loader.ReadSampleData(buffer, smp.flags, smp.length, smp.fileOffset);
-    if (how < 0) {
+    SampleRead how = loader.ReadSampleData(buffer, smp.flags, smp.length, smp.fileOffset);
+    if (how == SampleRead::kFailed) {
       MemFree(buffer);
       return QX_ERR_SAMPLE_LOAD;
     }
-    if (how == 1) {
+    if (how == SampleRead::kGeneric) {
       if (smp.fileOffset != 0) ImageSeek(smp.fileOffset, 0);
       auto* words = static_cast<uint16_t*>(buffer);
       if (width == 1)

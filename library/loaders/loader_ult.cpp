@@ -4,6 +4,7 @@
 
 #include "engine/debug.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ struct UltSample {
   uint16_t c4Speed;  // version 4 on: middle-C rate
   int16_t finetune;  // unused
 };
+// UltSample::flags bits.
+constexpr uint8_t kUlt16Bit = 0x04, kUltLoop = 0x08;
 
 // What follows the sample headers.
 struct UltLayout {
@@ -108,20 +111,14 @@ void TranslateCell(const UltCell& cell) {
   TranslateEffect(cell.effects & 0x0F, cell.param2);
 }
 
-// A loop must lie inside the sample for the mixer; one that does not is cut to it or dropped.
-void KeepLoopInside(MODSAMPLE& smp) {
-  if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-  if (smp.loopStart >= smp.loopEnd) smp.flags &= static_cast<uint16_t>(~SMP_LOOP);
-}
-
 class LoaderULT final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override {
+  Identity Identify() override {
     char magic[14];
     ReadBytes(magic, sizeof magic);
-    return std::memcmp(magic, "MAS_UTrack_V00", sizeof magic) == 0 ? QX_OK : QX_ERR_UNKNOWN_MODULE;
+    return MineIf(std::memcmp(magic, "MAS_UTrack_V00", sizeof magic) == 0);
   }
 
   // The one work field is a cell on the stack.
@@ -159,7 +156,7 @@ class LoaderULT final : public ModLoader {
     module->numChannels = static_cast<uint8_t>(layout.lastChannel + 1);
     module->numPatterns = static_cast<uint16_t>(layout.lastPattern + 1);
     module->numTracks = static_cast<uint16_t>(module->numChannels * module->numPatterns);
-    LoadOrders(layout);
+    TakeOrders(layout.orders, kOrderEntries, kOrderEnd);
 
     if (!AllocTrackTable() || !AllocPatternTables()) return QX_ERR_NO_MEMORY;
     // The file stores the tracks channel by channel.
@@ -199,29 +196,10 @@ class LoaderULT final : public ModLoader {
     smp.loopStart = s.loopStart;
     smp.loopEnd = s.loopEnd;
     smp.flags = SMP_SIGNED;
-    if (s.flags & 0x08) smp.flags |= SMP_LOOP;
-    if (s.flags & 0x04) {
-      smp.flags |= SMP_16BIT;
-      smp.length /= 2;
-      smp.loopStart /= 2;
-      smp.loopEnd /= 2;
-    }
+    if (s.flags & kUltLoop) smp.flags |= SMP_LOOP;
+    if (s.flags & kUlt16Bit) MakeSixteenBit(smp);
     KeepLoopInside(smp);
     return QX_OK;
-  }
-
-  // Entries before the end mark; the list also ends before an entry naming a missing pattern.
-  void LoadOrders(const UltLayout& layout) {
-    uint16_t n = 0;
-    while (n < kOrderEntries && layout.orders[n] != kOrderEnd) {
-      if (layout.orders[n] >= module->numPatterns) {
-        DebugTrace("ULT order %d names missing pattern %d", n, layout.orders[n]);
-        break;
-      }
-      module->orders[n] = layout.orders[n];
-      ++n;
-    }
-    module->numOrders = n;
   }
 
   // A cell repeated past row 64 writes all its rows; the player plays only the pattern's 64.

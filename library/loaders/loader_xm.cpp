@@ -10,6 +10,7 @@
 #include "engine/debug.h"
 #include "loaders/adpcm.h"
 #include "loaders/loader_table.h"
+#include "loaders/sample_bounds.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct XmHeader {
   uint16_t defaultBpm;
   uint8_t orderTable[256];  // pattern per order; only headerSize - 20 bytes of it are in the file
 };
+constexpr uint16_t kXmLinearFreq = 0x01;  // XmHeader::flags: the linear frequency table
 constexpr uint32_t kFixedHeader = 20;  // header bytes from offset 60 before the order table
 constexpr uint16_t kPatternsFirst = 0x0104;  // versions before it store the instruments first
 
@@ -120,6 +122,8 @@ struct XmSample {
   uint32_t dataOffset;
   uint8_t vibratoType, vibratoSweep, vibratoDepth, vibratoRate;
 };
+// XmSample::type bits.
+constexpr uint8_t kXmLoopBits = 0x03, kXmPingPong = 0x02, kXm16Bit = 0x10;
 
 void ReadSampleHeader(XmSample& s) {
   s.length = ReadU32LE();
@@ -148,7 +152,7 @@ constexpr uint8_t kKeyOff = 97;
 constexpr uint8_t kAdpcmMark = 0xAD;
 
 bool PackedAdpcm(const XmSample& s) {
-  return s.reserved == kAdpcmMark && !(s.type & 0x10);
+  return s.reserved == kAdpcmMark && !(s.type & kXm16Bit);
 }
 // Bytes the sample's data takes in the file.
 uint64_t StoredBytes(const XmSample& s) {
@@ -361,13 +365,14 @@ class LoaderXM final : public ModLoader {
  public:
   using ModLoader::ModLoader;
 
-  int Identify() override;
+  Identity Identify() override;
   int Prepare() override;
   int Load() override;
   void Release() override;
   void GetFormatName(char* out) override { std::strcpy(out, "FastTracker 2.x"); }
   void GetLoaderVersion(char* out) override { std::strcpy(out, "XM loader v0.4"); }
-  int ReadSampleData(void* buffer, uint16_t flags, uint32_t length, uint32_t fileOffset) override {
+  SampleRead ReadSampleData(void* buffer, uint16_t flags, uint32_t length,
+                            uint32_t fileOffset) override {
     return ReadAdpcmSample(buffer, flags, length, fileOffset);
   }
 
@@ -387,10 +392,10 @@ class LoaderXM final : public ModLoader {
   bool patternsFirst_ = true;  // version 1.04 on; else instruments, patterns, then sample data
 };
 
-int LoaderXM::Identify() {
+Identity LoaderXM::Identify() {
   uint8_t id[17];
   ReadBytes(id, sizeof id);
-  return std::memcmp(id, "Extended Module: ", sizeof id) == 0 ? 0 : QX_ERR_UNKNOWN_MODULE;
+  return MineIf(std::memcmp(id, "Extended Module: ", sizeof id) == 0);
 }
 
 int LoaderXM::Prepare() {
@@ -420,8 +425,8 @@ int LoaderXM::Load() {
   if (module->numOrders == 0) return QX_ERR_CORRUPT;
   module->restartOrder = header_.restartPosition < module->numOrders ? header_.restartPosition : 0;
   module->numInstruments = std::min(header_.instrumentCount, kMaxInstruments);
-  module->songFlags |= 0x01;
-  if (header_.flags & 0x01) module->songFlags |= 0x02;
+  module->songFlags |= SONG_PERIOD_TABLES;
+  if (header_.flags & kXmLinearFreq) module->songFlags |= SONG_LINEAR_FREQ;
   if (WrittenByFastTracker2(header_.trackerName)) module->songFlags |= SONG_FT2_LOOP_START;
   patternsFirst_ = header_.version >= kPatternsFirst;
 
@@ -461,7 +466,7 @@ int LoaderXM::Load() {
     PlaceSampleData(0, module->numSamples);
   }
   MakeSamples();
-  module->songFlags |= 0x3640;
+  module->songFlags |= SONG_XM_RULES;
   return QX_OK;
 }
 
@@ -541,7 +546,7 @@ int LoaderXM::ReadInstrument(uint16_t i, uint32_t& sampleCount) {
   h.type = ReadU8();
   h.sampleCount = ReadU16LE();
   ins.name = DupName(h.name, sizeof h.name);
-  ins.flags = 0x80;
+  ins.flags = INS_XM;
   bool extra = h.size > kShortInstrument && h.sampleCount > 0;
   if (h.size > kShortInstrument) h.sampleHeaderSize = ReadU32LE();
   if (extra) {
@@ -631,22 +636,13 @@ void LoaderXM::MakeSamples() {
     smp.autoVib.sweep = h.vibratoSweep;
     smp.flags = SMP_PAN | SMP_DELTA | SMP_SIGNED;
     if (PackedAdpcm(h)) {  // decodes to plain values; a truncated file cuts it
-      smp.flags = SMP_PAN | SMP_SIGNED | SMP_ADPCM4;
+      smp.flags = SMP_PAN | SMP_SIGNED | SMP_PACKED_ADPCM4;
       smp.length = AdpcmFramesInImage(smp.fileOffset, smp.length);
     }
-    if (h.type & 0x03) smp.flags |= SMP_LOOP;
-    if (h.type & 0x02) smp.flags |= SMP_PINGPONG;
-    if (h.type & 0x10) {
-      smp.flags |= SMP_16BIT;
-      smp.length /= 2;
-      smp.loopStart /= 2;
-      smp.loopEnd /= 2;
-    }
-    if (smp.loopEnd > smp.length) smp.loopEnd = smp.length;
-    if (smp.loopStart >= smp.loopEnd) {
-      smp.loopStart = smp.loopEnd = 0;
-      smp.flags &= static_cast<uint16_t>(~(SMP_LOOP | SMP_PINGPONG));
-    }
+    if (h.type & kXmLoopBits) smp.flags |= SMP_LOOP;
+    if (h.type & kXmPingPong) smp.flags |= SMP_PINGPONG;
+    if (h.type & kXm16Bit) MakeSixteenBit(smp);
+    KeepLoopInside(smp);
   }
   for (uint16_t i = 0; i < module->numInstruments; ++i) {
     MODINSTR& ins = module->instruments[i];

@@ -13,7 +13,14 @@ enum : uint16_t {
   SMP_PINGPONG = 0x0040,   // the loop plays forwards and backwards
   SMP_PAN = 0x0080,        // defaultPan applies at note start (and the panning envelope)
   SMP_LOOPSTART = 0x0100,  // a note without sample offset starts at loopStart
-  SMP_PACKING = 0x3000,    // field: loader-specific packing method 0x1000, 0x2000 or 0x3000
+  SMP_PACKING = 0x3000,    // field: how the data is packed (0 = raw), one of the SMP_PACKED_ below
+  // Values of the SMP_PACKING field. Each belongs to the loaders that unpack it in ReadSampleData,
+  // so the same value means different packings in different formats.
+  SMP_PACKED_IT214 = 0x1000,      // IT: Impulse Tracker 2.14 block compression
+  SMP_PACKED_MDL8 = 0x1000,       // MDL: 8-bit bit-packed differences
+  SMP_PACKED_MDL16 = 0x2000,      // MDL: 16-bit bit-packed differences
+  SMP_PACKED_MDL_OTHER = 0x3000,  // MDL: a method without an unpacker (read as silence)
+  SMP_PACKED_ADPCM4 = 0x3000,     // MOD, S3M, XM: 4-bit ADPCM (loaders/adpcm.h)
 };
 
 // Playback-rule bits (MODDATA::songFlags): which tracker's rules the player follows.
@@ -40,6 +47,28 @@ enum : uint32_t {
   // FastTracker 2's pattern loop: E60 also sets the row the next pattern starts at.
   SONG_FT2_LOOP_START = 0x400000,
   SONG_SLIDES_EVERY_TICK = 0x40000000,  // volume slides and portamentos act on a row's first tick too
+};
+
+// The rules of each tracker family, as its loader sets them together.
+// Notes map to periods by the linear formula and periods to frequencies by the linear table.
+constexpr uint32_t SONG_LINEAR_SLIDES = SONG_PERIOD_TABLES | SONG_LINEAR_FREQ;
+// ProTracker (MOD).
+constexpr uint32_t SONG_PROTRACKER_RULES = SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY;
+// Scream Tracker 3 (S3M).
+constexpr uint32_t SONG_S3M_RULES = SONG_PORTA_SILENT_START | SONG_PORTA_KEY_ON;
+// FastTracker 2 (XM), which adds SONG_PERIOD_TABLES always and SONG_LINEAR_FREQ by its header.
+constexpr uint32_t SONG_XM_RULES = SONG_NOTE_SAMPLE_ONLY | SONG_PORTA_ENV_RESTART |
+                                   SONG_PORTA_KEY_ON | SONG_OFFSET_STOPS | SONG_KEYOFF_SILENCES;
+// Impulse Tracker (IT), which adds SONG_LINEAR_SLIDES and SONG_PORTA_INSTR_NOW by its header.
+constexpr uint32_t SONG_IT_RULES = SONG_FADE_RULES | SONG_DELAY0_PLAYS | SONG_INSTR_RESTARTS |
+                                   SONG_PORTA_SILENT_START | SONG_IT_MDL | SONG_NO_CHANNEL_PAN;
+// DigiTrakker (MDL).
+constexpr uint32_t SONG_MDL_RULES = SONG_PORTA_KEY_ON | SONG_IT_MDL;
+
+// Instrument flag bits (MODINSTR::flags).
+enum : uint8_t {
+  INS_PAN = 0x01,  // new notes take defaultPan
+  INS_XM = 0x80,   // set by the XM loader; no rule reads it
 };
 
 // Envelope flag bits (MODENV::flags).
@@ -110,7 +139,7 @@ struct MODINSTR {
   MODENV panEnv;               // values 0..256 (128 = centre)
   MODENV pitchEnv;             // values 0..64 (32 = no change); stored, not applied
   uint8_t defaultPan;          // used when flags bit 0 is set
-  uint8_t flags;               // bit 0: new notes take defaultPan
+  uint8_t flags;               // INS_ bits
   uint16_t fadeout;            // subtracted per tick from the fade level (full 32768) once fading
   uint8_t nna;                 // new-note action: 0 cut, 1 continue, 2 note off, 3 note fade
   uint8_t dupAction;           // duplicate-check action, codes as nna

@@ -34,7 +34,7 @@ class AdpcmLoad : public LoaderFixture {
   // Samples 0 (raw) and 1 (packed) hold the same frames; sample 2 (raw) follows them.
   void ExpectPackedMatchesRaw(const Frames& wave, const Frames& after) {
     ASSERT_GE(module.numSamples, 3);
-    EXPECT_EQ(module.samples[1].flags & SMP_PACKING, SMP_ADPCM4);
+    EXPECT_EQ(module.samples[1].flags & SMP_PACKING, SMP_PACKED_ADPCM4);
     EXPECT_FALSE(module.samples[1].flags & SMP_DELTA);
     EXPECT_EQ(module.samples[1].length, wave.size());
     EXPECT_EQ(Uploaded(0), wave);

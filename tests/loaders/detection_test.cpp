@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "loaders/loaded_module.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/mtm_writer.h"
 #include "support/stm_writer.h"
 #include "support/ult_writer.h"
@@ -14,53 +14,54 @@
 
 namespace {
 
-constexpr int kSlotSTM = 5, kSlotMTM = 6, kSlotMOD = 7;
-
 void Put(std::vector<uint8_t>& file, size_t at, const char* text) {
   if (file.size() < at + std::strlen(text)) file.resize(at + std::strlen(text), 0);
   std::memcpy(file.data() + at, text, std::strlen(text));
 }
 
-// The format of the first loader in table order whose identification takes the bytes ("" for none).
-std::string IdentifiedAs(LoadedModule& m) {
-  char name[64] = {};
-  for (const auto& slot : m.table) {
-    if (!slot) continue;
-    ImageFromMemory(m.bytes.data(), static_cast<uint32_t>(m.bytes.size()));
-    if (slot->Identify() == 0) {
-      slot->GetFormatName(name);
-      break;
+class Detection : public LoaderFixture {
+ protected:
+  // The format of the first loader in table order whose identification takes the loaded bytes
+  // ("" for none).
+  std::string IdentifiedAs() {
+    char name[64] = {};
+    for (const auto& slot : table) {
+      if (!slot) continue;
+      ImageFromMemory(image.data(), static_cast<uint32_t>(image.size()));
+      if (slot->Identify() == Identity::kMine) {
+        slot->GetFormatName(name);
+        break;
+      }
     }
+    return name;
   }
-  return name;
-}
 
-// Whether the loader in `slot` would take the bytes on its own.
-bool Accepts(LoadedModule& m, int slot) {
-  if (!m.table[slot]) return false;
-  ImageFromMemory(m.bytes.data(), static_cast<uint32_t>(m.bytes.size()));
-  ImageRewind();
-  return m.table[slot]->Identify() == 0;
-}
+  // Whether the loader in `slot` would take the loaded bytes on its own.
+  bool Accepts(int slot) {
+    if (!table[slot]) return false;
+    ImageFromMemory(image.data(), static_cast<uint32_t>(image.size()));
+    ImageRewind();
+    return table[slot]->Identify() == Identity::kMine;
+  }
+};
 
-TEST(Detection, AnMtmFileWithAModTagGoesToTheMtmLoader) {
+TEST_F(Detection, AnMtmFileWithAModTagGoesToTheMtmLoader) {
   std::vector<uint8_t> file =
       MtmWriter().sample({.data = std::vector<uint8_t>(1200, 0x80)}).Bytes();
   Put(file, 1080, "M.K.");  // inside the sample data
-  LoadedModule m(file);
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.chosen, m.table[kSlotMTM].get());
-  EXPECT_EQ(m.FormatName(), "MultiTracker");
-  EXPECT_EQ(m.module.samples[0].length, 1200u);
+  ASSERT_EQ(Load(file), 0);
+  EXPECT_EQ(loader, table[kSlotMTM].get());
+  EXPECT_EQ(FormatName(), "MultiTracker");
+  EXPECT_EQ(module.samples[0].length, 1200u);
   // The MOD loader, later in the table, would take the same file.
-  ASSERT_NE(m.table[kSlotMOD], nullptr);
-  EXPECT_TRUE(Accepts(m, kSlotMOD));
+  ASSERT_NE(table[kSlotMOD], nullptr);
+  EXPECT_TRUE(Accepts(kSlotMOD));
   char modName[64] = {};
-  m.table[kSlotMOD]->GetFormatName(modName);
+  table[kSlotMOD]->GetFormatName(modName);
   EXPECT_STREQ(modName, "Standard module");
 }
 
-TEST(Detection, TypeTwoAtOffset29GoesToTheStmLoaderUnlessAnEarlierOneTakesIt) {
+TEST_F(Detection, TypeTwoAtOffset29GoesToTheStmLoaderUnlessAnEarlierOneTakesIt) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -88,21 +89,19 @@ TEST(Detection, TypeTwoAtOffset29GoesToTheStmLoaderUnlessAnEarlierOneTakesIt) {
       {"ULT", ult, "UltraTracker"},
   };
   for (const Case& c : cases) {
-    LoadedModule m(c.file);
-    EXPECT_EQ(IdentifiedAs(m), c.formatName) << c.what;
+    Load(c.file);
+    EXPECT_EQ(IdentifiedAs(), c.formatName) << c.what;
   }
   // Whole files load with the loader that took them; one too short for its header fails.
   for (const Case& c : {cases[0], cases[3], cases[4]}) {
-    LoadedModule m(c.file);
-    ASSERT_EQ(m.result, 0) << c.what;
-    EXPECT_EQ(m.FormatName(), c.formatName) << c.what;
+    ASSERT_EQ(Load(c.file), 0) << c.what;
+    EXPECT_EQ(FormatName(), c.formatName) << c.what;
   }
-  LoadedModule tooShort(plain);
-  EXPECT_EQ(tooShort.result, QX_ERR_CORRUPT);
-  EXPECT_EQ(tooShort.chosen, nullptr);
+  EXPECT_EQ(Load(plain), QX_ERR_CORRUPT);
+  EXPECT_EQ(loader, nullptr);
 }
 
-TEST(Detection, TheStmLoaderRefusesScreamInCapitalsAndOtherFileTypes) {
+TEST_F(Detection, TheStmLoaderRefusesScreamInCapitalsAndOtherFileTypes) {
   struct Case {
     const char* at20;
     uint8_t type;
@@ -110,9 +109,9 @@ TEST(Detection, TheStmLoaderRefusesScreamInCapitalsAndOtherFileTypes) {
   for (const Case& c : {Case{"!SCREAM!", 2}, Case{"!Scream!", 1}, Case{"!Scream!", 3}}) {
     std::vector<uint8_t> file =
         StmWriter().trackerText(c.at20).fileType(c.type).patterns(1).Bytes();
-    LoadedModule m(file);
-    EXPECT_FALSE(Accepts(m, kSlotSTM)) << c.at20 << " type " << int(c.type);
-    EXPECT_NE(m.chosen, m.table[kSlotSTM].get());
+    Load(file);
+    EXPECT_FALSE(Accepts(kSlotSTM)) << c.at20 << " type " << int(c.type);
+    EXPECT_NE(loader, table[kSlotSTM].get());
   }
 }
 
@@ -127,33 +126,33 @@ constexpr Folder kFolders[] = {
     {"ult", "UltraTracker"},
 };
 
-TEST(Detection, CorpusFilesGoToTheLoaderOfTheirFolder) {
+TEST_F(Detection, CorpusFilesGoToTheLoaderOfTheirFolder) {
   SKIP_WITHOUT_CORPUS();
   for (const char* set : {"good", "bad"}) {
     for (const Folder& f : kFolders) {
       for (const std::string& path : CorpusFiles(set, f.name)) {
-        LoadedModule m(ReadWholeFile(path));
-        EXPECT_EQ(IdentifiedAs(m), f.formatName) << path;
+        Load(ReadWholeFile(path));
+        EXPECT_EQ(IdentifiedAs(), f.formatName) << path;
       }
     }
   }
 }
 
 // Damaged files load or fail with a code; whatever loads holds no more sample data than the file.
-TEST(Detection, DamagedCorpusFilesLoadOrFailWithACode) {
+TEST_F(Detection, DamagedCorpusFilesLoadOrFailWithACode) {
   SKIP_WITHOUT_CORPUS();
   const int codes[] = {QX_OK, QX_ERR_NO_MEMORY, QX_ERR_CORRUPT, QX_ERR_VERSION, QX_ERR_STRUCT};
   for (const Folder& f : kFolders) {
     for (const std::string& path : CorpusFiles("bad", f.name)) {
-      LoadedModule m(ReadWholeFile(path));
-      EXPECT_NE(std::find(std::begin(codes), std::end(codes), m.result), std::end(codes))
-          << path << " gave " << m.result;
-      if (m.result != 0) continue;
+      const int result = Load(ReadWholeFile(path));
+      EXPECT_NE(std::find(std::begin(codes), std::end(codes), result), std::end(codes))
+          << path << " gave " << result;
+      if (result != 0) continue;
       size_t sampleBytes = 0;
-      for (const auto& s : m.device.samples) sampleBytes += s.bytes.size();
-      EXPECT_LE(sampleBytes, m.bytes.size()) << path;
-      for (uint16_t o = 0; o < m.module.numOrders; ++o)
-        EXPECT_LT(m.module.orders[o], m.module.numPatterns) << path << " order " << o;
+      for (const auto& s : device.samples) sampleBytes += s.bytes.size();
+      EXPECT_LE(sampleBytes, image.size()) << path;
+      for (uint16_t o = 0; o < module.numOrders; ++o)
+        EXPECT_LT(module.orders[o], module.numPatterns) << path << " order " << o;
     }
   }
 }

@@ -14,22 +14,14 @@ using Cell = FarWriter::Cell;
 using Pattern = FarWriter::Pattern;
 using Sample = FarWriter::Sample;
 
-class FarLoad : public LoaderFixture {
- protected:
-  const uint8_t* Track(int pattern, int channel) const {
-    return module.tracks[module.patternTracks[pattern * module.numChannels + channel]];
-  }
-};
+class FarLoad : public LoaderFixture {};
 
 TEST_F(FarLoad, HeaderGivesTheModuleItsShape) {
   FarWriter w = FarWriter().title("Slides").tempo(6).pan(0, 0).pan(1, 15).pan(2, 8);
   w.message(std::string("first line") + std::string(122, ' ') + "second");
   ASSERT_EQ(Load(w.bytes()), 0);
-  char text[32];
-  loader->GetFormatName(text);
-  EXPECT_STREQ(text, "Farandole Composer");
-  loader->GetLoaderVersion(text);
-  EXPECT_STREQ(text, "FAR loader v0.4");
+  EXPECT_EQ(FormatName(), "Farandole Composer");
+  EXPECT_EQ(LoaderVersion(), "FAR loader v0.4");
   EXPECT_STREQ(module.trackerName, "FaradoleComposer v1.00");
   EXPECT_STREQ(module.title, "Slides");
   EXPECT_STREQ(module.message, "first line\nsecond\n");

@@ -17,11 +17,8 @@ class FnkLoad : public LoaderFixture {};
 
 TEST_F(FnkLoad, HeaderGivesTheModuleItsShape) {
   ASSERT_EQ(Load(FnkWriter().channelDigits("08").orders({0, 3, 1, 0xFF}).bytes()), 0);
-  char text[32];
-  loader->GetFormatName(text);
-  EXPECT_STREQ(text, "Funk tracker");
-  loader->GetLoaderVersion(text);
-  EXPECT_STREQ(text, "FNK loader v0.4");
+  EXPECT_EQ(FormatName(), "Funk tracker");
+  EXPECT_EQ(LoaderVersion(), "FNK loader v0.4");
   EXPECT_STREQ(module.trackerName, "Funk tracker 1.xx");
   EXPECT_EQ(module.numChannels, 8);
   EXPECT_EQ(module.numOrders, 3);

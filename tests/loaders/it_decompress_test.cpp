@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/it_writer.h"
+#include "support/loader_fixture.h"
 
 namespace {
 
@@ -75,12 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             "damaged width", It214Bits().put(4, 9).put(0x1FF, 9).put(4, 9).endBlock(), {4, 0, 0}},
         // Reads beyond the data are zero bits: width 9 zeros add nothing.
         StreamCase{"stream runs out", It214Bits().put(7, 9).endBlock(), {7, 7, 7, 7}}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+    NameAfterWhat());
 
 TEST(It214Decompress, SixteenBitWidthsAndCodes) {
   // Width 17 change codes take (v & 0xFF) + 1 as the width without skipping: 0x10004 names 5.

@@ -24,8 +24,6 @@ class ItLoad : public LoaderFixture {
     LoaderFixture::SetUp();
     device.maxSamples = 1000;
   }
-  // The uploaded bytes of sample s.
-  const Bytes& Uploaded(int s) const { return device.samples[module.samples[s].handle].bytes; }
 };
 
 ItSampleSpec RawSample(size_t frames, uint8_t value = 1) {
@@ -34,24 +32,14 @@ ItSampleSpec RawSample(size_t frames, uint8_t value = 1) {
   return s;
 }
 
-std::string TestName(const char* what) {
-  std::string name = what;
-  for (char& ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return name;
-}
-
 TEST_F(ItLoad, HeaderGivesCountsNamesAndChannels) {
   ItWriter w;
   w.title("Impulse").speed(4).tempo(150).channels(3).channelVolume(0, 30).channelVolume(1, 99);
   w.orders({0, 1, 0xFF}).pattern(32).pattern(64);
   w.sample(RawSample(4));
   ASSERT_EQ(Load(w.bytes()), 0);
-  char text[32];
-  loader->GetFormatName(text);
-  EXPECT_STREQ(text, "Impulse tracker");
-  loader->GetLoaderVersion(text);
-  EXPECT_STREQ(text, "IT loader v0.4");
+  EXPECT_EQ(FormatName(), "Impulse tracker");
+  EXPECT_EQ(LoaderVersion(), "IT loader v0.4");
   EXPECT_STREQ(module.trackerName, "ImpulseTracker");
   EXPECT_STREQ(module.title, "Impulse");
   EXPECT_EQ(module.initSpeed, 4);
@@ -73,10 +61,11 @@ TEST_F(ItLoad, SongFlagsFollowTheHeaderFlagsAndVersion) {
     uint32_t songFlags;
   };
   const Case cases[] = {
-      {0x0214, 0x09, 0x49B7},  // linear slides, compatible portamento off
-      {0x0214, 0x29, 0x48B7},  // compatible portamento on
-      {0x0214, 0x01, 0x49B4},  // Amiga slides
-      {0x0100, 0x31, 0x48B4},  // before 1.06 the effect flags are not read
+      // linear slides, compatible portamento off
+      {0x0214, 0x09, SONG_IT_RULES | SONG_LINEAR_SLIDES | SONG_PORTA_INSTR_NOW},
+      {0x0214, 0x29, SONG_IT_RULES | SONG_LINEAR_SLIDES},    // compatible portamento on
+      {0x0214, 0x01, SONG_IT_RULES | SONG_PORTA_INSTR_NOW},  // Amiga slides
+      {0x0100, 0x31, SONG_IT_RULES},  // before 1.06 the effect flags are not read
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Load(ItWriter().versions(c.createdWith, 0x0214).flags(c.flags).bytes()), 0);
@@ -200,7 +189,7 @@ TEST_F(ItLoad, SampleHeaderFields) {
   EXPECT_EQ(t.defaultVol, 64);
   EXPECT_EQ(t.loopEnd, 10u);  // kept inside the sample
   EXPECT_EQ(t.autoVib.oscFlags, 0);
-  EXPECT_EQ(Uploaded(0), Bytes(100, 1));
+  EXPECT_EQ(SampleBytes(0), Bytes(100, 1));
 }
 
 // The linear frequency of a note and finetune, as the player computes it.
@@ -271,7 +260,7 @@ TEST_F(ItLoad, SampleSignAndPackingByVersionAndHeader) {
   // A raw sample of a 2.14 file reaches the mixer as stored.
   ItSampleSpec raw = RawSample(6, 0x42);
   ASSERT_EQ(Load(ItWriter().sample(raw).bytes()), 0);
-  EXPECT_EQ(Uploaded(0), Bytes(6, 0x42));
+  EXPECT_EQ(SampleBytes(0), Bytes(6, 0x42));
 }
 
 std::vector<int16_t> Ramp(size_t frames, int step, int amplitude) {
@@ -299,13 +288,13 @@ TEST_F(ItLoad, CompressedSamplesDecodeIntoTheMixersBuffer) {
   ASSERT_EQ(Load(ItWriter().sample(a).sample(b).bytes()), 0);
   // The first sample's data ends where the second's begins; the last one's at the file end.
   EXPECT_EQ(module.samples[0].length, 70000u);
-  EXPECT_EQ(module.samples[0].flags & SMP_PACKING, 0x1000);
-  const Bytes& up8 = Uploaded(0);
+  EXPECT_EQ(module.samples[0].flags & SMP_PACKING, SMP_PACKED_IT214);
+  const Bytes& up8 = SampleBytes(0);
   ASSERT_EQ(up8.size(), 70000u);
   for (size_t i = 0; i < frames8.size(); i += 997)
     EXPECT_EQ(static_cast<int8_t>(up8[i]), frames8[i]);
   EXPECT_EQ(static_cast<int8_t>(up8.back()), frames8.back());
-  const Bytes& up16 = Uploaded(1);
+  const Bytes& up16 = SampleBytes(1);
   ASSERT_EQ(up16.size(), 40000u);
   std::vector<int16_t> words(20000);
   std::memcpy(words.data(), up16.data(), up16.size());
@@ -320,8 +309,8 @@ TEST_F(ItLoad, It215SamplesCarryDeltaForTheMixersSecondSum) {
   s.flags = 0x09;
   s.convert = 0x05;
   ASSERT_EQ(Load(ItWriter().sample(s).bytes()), 0);
-  EXPECT_EQ(module.samples[0].flags, SMP_SIGNED | SMP_DELTA | 0x1000);
-  const Bytes& up = Uploaded(0);
+  EXPECT_EQ(module.samples[0].flags, SMP_SIGNED | SMP_DELTA | SMP_PACKED_IT214);
+  const Bytes& up = SampleBytes(0);
   int8_t sum = 0;
   size_t wrong = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -349,19 +338,20 @@ TEST_F(ItLoad, PackedSamplesAreBoundedByTheirStream) {
   EXPECT_EQ(s.loopEnd, s.length);
   EXPECT_EQ(module.samples[1].length, 0u);
   EXPECT_EQ(module.samples[1].handle, -1);
-  EXPECT_EQ(static_cast<int8_t>(Uploaded(0)[99]), 1);
+  EXPECT_EQ(static_cast<int8_t>(SampleBytes(0)[99]), 1);
 }
 
 TEST_F(ItLoad, SampleReaderHandlesEveryPackingValue) {
   Bytes file = ItWriter().sample(RawSample(8)).bytes();
   ASSERT_EQ(Load(file), 0);
   std::vector<uint8_t> buffer(8 + 64, 0x77);
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), SMP_SIGNED, 8, 0), 1);  // the generic read
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x2000, 8, 0), 0);      // unknown: silent
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), SMP_SIGNED, 8, 0), SampleRead::kGeneric);
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x2000, 8, 0), SampleRead::kFilled);  // silent
   EXPECT_EQ(buffer[0], 0);
   EXPECT_EQ(buffer[7], 0);
-  EXPECT_EQ(loader->ReadSampleData(buffer.data(), 0x1000, 8, static_cast<uint32_t>(file.size())),
-            -1);
+  EXPECT_EQ(loader->ReadSampleData(buffer.data(), SMP_PACKED_IT214, 8,
+                                   static_cast<uint32_t>(file.size())),
+            SampleRead::kFailed);
 }
 
 TEST_F(ItLoad, InstrumentsNewLayout) {
@@ -642,7 +632,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kNew,
                 {.note = 50, .instrument = 3, .volume = 20, .command = 1, .parameter = 2},
                 {CMD_INSTR, 2, CMD_NOTE, 50, CMD_SET_VOL, 20, CMD_SPEED, 2}}),
-    [](const auto& info) { return TestName(info.param.what); });
+    NameAfterWhat());
 
 TEST_F(ItLoad, GoodCorpusLoadsWithTheHeadersCounts) {
   SKIP_WITHOUT_CORPUS();

@@ -106,11 +106,8 @@ TEST_F(MdlLoad, InformationGivesTheModuleItsShape) {
   MdlWriter w = MdlWriter().title("Period").speedTempo(5, 130).orders({0, 0, 0}).restart(1);
   w.channels(0).channelSetting(0, 0).channelSetting(2, 127).channelSetting(5, 0x80 | 30);
   ASSERT_EQ(Load(w.bytes()), 0);
-  char text[32];
-  loader->GetFormatName(text);
-  EXPECT_STREQ(text, "DigiTrakker");
-  loader->GetLoaderVersion(text);
-  EXPECT_STREQ(text, "MDL loader v0.4");
+  EXPECT_EQ(FormatName(), "DigiTrakker");
+  EXPECT_EQ(LoaderVersion(), "MDL loader v0.4");
   EXPECT_STREQ(module.trackerName, "DigiTracker v1.1");
   EXPECT_STREQ(module.title, "Period");
   EXPECT_EQ(module.initSpeed, 5);
@@ -121,7 +118,7 @@ TEST_F(MdlLoad, InformationGivesTheModuleItsShape) {
   EXPECT_EQ(module.chanPan[0], 0);
   EXPECT_EQ(module.chanPan[1], 255);  // channel off: the preset stays
   EXPECT_EQ(module.chanPan[2], 254);
-  EXPECT_EQ(module.songFlags, 0xC00u);
+  EXPECT_EQ(module.songFlags, SONG_MDL_RULES);
 }
 
 TEST_F(MdlLoad, HeaderValuesOutsideTheModelAreHeldToIt) {
@@ -289,8 +286,8 @@ TEST_F(MdlLoad, PackedSamplesAreUnpackedInOrderBesideRawOnes) {
   w.sample({3, MdlPack16(frames), 0x09, uint32_t(frames.size() * 2), 2, 4});
   ASSERT_EQ(Load(w.bytes()), 0);
   const MODSAMPLE* s = module.samples;
-  EXPECT_EQ(s[0].flags, 0x1000 | SMP_DELTA | SMP_SIGNED);
-  EXPECT_EQ(s[2].flags, 0x2000 | SMP_SIGNED | SMP_16BIT | SMP_LOOP);
+  EXPECT_EQ(s[0].flags, SMP_PACKED_MDL8 | SMP_DELTA | SMP_SIGNED);
+  EXPECT_EQ(s[2].flags, SMP_PACKED_MDL16 | SMP_SIGNED | SMP_16BIT | SMP_LOOP);
   EXPECT_EQ(s[2].length, 4u);
   EXPECT_EQ(s[2].loopStart, 1u);
   EXPECT_EQ(s[2].loopEnd, 3u);

@@ -18,7 +18,7 @@ class MedLoad : public LoaderFixture {
  protected:
   // Rows the track of a pattern channel spells out (up to its terminator).
   int TrackRows(int pattern, int channel) const {
-    const uint8_t* t = module.tracks[module.patternTracks[pattern * module.numChannels + channel]];
+    const uint8_t* t = Track(pattern, channel);
     int rows = 0;
     for (; t != nullptr && *t != 0; t += *t & 31) rows += (*t >> 5) + 1;
     return rows;
@@ -32,11 +32,8 @@ TEST_F(MedLoad, SongRecordGivesTheModuleItsShape) {
     w.block({}).block({}).block({}).sequence({2, 0, 1, 1});
     w.sample({{1, 2, 3}}).sample({{4, 5}});
     ASSERT_EQ(Load(w.bytes()), 0) << mmd1;
-    char text[32];
-    loader->GetFormatName(text);
-    EXPECT_STREQ(text, "Octamed tracker v0/v1");
-    loader->GetLoaderVersion(text);
-    EXPECT_STREQ(text, "MED loader v0.4");
+    EXPECT_EQ(FormatName(), "Octamed tracker v0/v1");
+    EXPECT_EQ(LoaderVersion(), "MED loader v0.4");
     EXPECT_STREQ(module.trackerName, "Octamed v0");
     EXPECT_EQ(module.numOrders, 4);
     EXPECT_EQ(Bytes(module.orders, module.orders + 4), Bytes({2, 0, 1, 1}));

@@ -31,12 +31,6 @@ class ModLoad : public LoaderFixture {
     }
     return out;
   }
-
-  std::string FormatName() {
-    char text[80] = {};
-    loader->GetFormatName(text);
-    return text;
-  }
 };
 
 TEST_F(ModLoad, TheTagGivesChannelsAndTrackerName) {
@@ -81,7 +75,7 @@ TEST_F(ModLoad, ModuleFieldsAndChannelPanning) {
   EXPECT_EQ(module.initTempo, 125);
   EXPECT_EQ(module.numOrders, 3);
   EXPECT_EQ(module.restartOrder, 0);
-  EXPECT_EQ(module.songFlags, 0x48u);
+  EXPECT_EQ(module.songFlags, SONG_PROTRACKER_RULES);
   EXPECT_EQ(module.numPatterns, 2);
   EXPECT_EQ(module.numTracks, 16);
   const uint8_t pans[8] = {0, 255, 255, 0, 0, 255, 255, 0};

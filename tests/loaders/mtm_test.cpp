@@ -2,71 +2,70 @@
 // damaged files and the corpus.
 #include <gtest/gtest.h>
 
-#include "loaders/loaded_module.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/mtm_writer.h"
 
 namespace {
 
-TEST(MtmLoader, HeaderFieldsBecomeTheModule) {
+class MtmLoader : public LoaderFixture {};
+
+TEST_F(MtmLoader, HeaderFieldsBecomeTheModule) {
   MtmWriter w;
   w.version(0x10).title("Tempo Testing").channels(3).pan(0, 0x0F).pan(1, 0x10).pan(2, 0x08);
   w.sample({.name = "PIZZA", .data = {1, 2}}).sample({.name = "", .data = {}});
   w.orders({0, 1, 0}).emptyTracks(2).pattern({1, 2, 0}).pattern({2, 2, 2});
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.FormatName(), "MultiTracker");
-  EXPECT_EQ(m.LoaderVersion(), "MTM loader v0.4");
-  EXPECT_EQ(Text(m.module.trackerName), "MultiTracker v1.0");
-  EXPECT_EQ(Text(m.module.title), "Tempo Testing");
-  EXPECT_EQ(m.module.numChannels, 3);
-  EXPECT_EQ(m.module.numOrders, 3);
-  EXPECT_EQ(m.module.numPatterns, 2);
-  EXPECT_EQ(m.module.numTracks, 3);  // two stored and the empty track 0
-  EXPECT_EQ(m.module.numSamples, 2);
-  EXPECT_EQ(m.module.numInstruments, 2);
-  EXPECT_EQ(m.module.initSpeed, 6);
-  EXPECT_EQ(m.module.initTempo, 125);
-  EXPECT_EQ(m.module.songFlags, 0u);
-  EXPECT_EQ(m.module.chanPan[0], 0xF0);
-  EXPECT_EQ(m.module.chanPan[1], 0x00);  // 0x10 x 16 wraps
-  EXPECT_EQ(m.module.chanPan[2], 0x80);
-  EXPECT_EQ(m.module.chanPan[31], 0x00);  // all 32 pan bytes are taken
-  EXPECT_EQ(Text(m.module.samples[0].name), "PIZZA");
-  EXPECT_EQ(Text(m.module.instruments[0].name), "PIZZA");
-  EXPECT_EQ(m.module.samples[1].name, nullptr);
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(FormatName(), "MultiTracker");
+  EXPECT_EQ(LoaderVersion(), "MTM loader v0.4");
+  EXPECT_EQ(Text(module.trackerName), "MultiTracker v1.0");
+  EXPECT_EQ(Text(module.title), "Tempo Testing");
+  EXPECT_EQ(module.numChannels, 3);
+  EXPECT_EQ(module.numOrders, 3);
+  EXPECT_EQ(module.numPatterns, 2);
+  EXPECT_EQ(module.numTracks, 3);  // two stored and the empty track 0
+  EXPECT_EQ(module.numSamples, 2);
+  EXPECT_EQ(module.numInstruments, 2);
+  EXPECT_EQ(module.initSpeed, 6);
+  EXPECT_EQ(module.initTempo, 125);
+  EXPECT_EQ(module.songFlags, 0u);
+  EXPECT_EQ(module.chanPan[0], 0xF0);
+  EXPECT_EQ(module.chanPan[1], 0x00);  // 0x10 x 16 wraps
+  EXPECT_EQ(module.chanPan[2], 0x80);
+  EXPECT_EQ(module.chanPan[31], 0x00);  // all 32 pan bytes are taken
+  EXPECT_EQ(Text(module.samples[0].name), "PIZZA");
+  EXPECT_EQ(Text(module.instruments[0].name), "PIZZA");
+  EXPECT_EQ(module.samples[1].name, nullptr);
 }
 
-TEST(MtmLoader, VersionNibblesNameTheTracker) {
-  LoadedModule m(MtmWriter().version(0x2A).Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(Text(m.module.trackerName), "MultiTracker v2.10");
+TEST_F(MtmLoader, VersionNibblesNameTheTracker) {
+  ASSERT_EQ(Load(MtmWriter().version(0x2A).Bytes()), 0);
+  EXPECT_EQ(Text(module.trackerName), "MultiTracker v2.10");
 }
 
-TEST(MtmLoader, PatternsShareTheFileTracks) {
+TEST_F(MtmLoader, PatternsShareTheFileTracks) {
   MtmWriter w;
   w.channels(2)
       .orders({0, 1})
       .cell(1, 0, {.note = 24, .instrument = 1})
       .cell(2, 5, {.effect = 0xF, .param = 3});
   w.pattern({1, 2}).pattern({2, 9});  // 9: beyond the tracks, an empty channel
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  ASSERT_EQ(m.module.numTracks, 3);
-  const uint16_t* pt = m.module.patternTracks;
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  ASSERT_EQ(module.numTracks, 3);
+  const uint16_t* pt = module.patternTracks;
   EXPECT_EQ(std::vector<uint16_t>(pt, pt + 4), (std::vector<uint16_t>{1, 2, 2, 9}));
-  EXPECT_EQ(m.module.patternRows[0], 64);
-  EXPECT_EQ(m.Row(0, 0, 0), (std::vector<uint8_t>{CMD_INSTR, 0, CMD_NOTE, 48}));
-  EXPECT_EQ(m.Row(1, 0, 5), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 3}));  // pattern 1 plays track 2
-  EXPECT_EQ(m.Row(1, 1, 0), std::vector<uint8_t>{});
+  EXPECT_EQ(module.patternRows[0], 64);
+  EXPECT_EQ(Row(0, 0, 0), (std::vector<uint8_t>{CMD_INSTR, 0, CMD_NOTE, 48}));
+  EXPECT_EQ(Row(1, 0, 5), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 3}));  // pattern 1 plays track 2
+  EXPECT_EQ(Row(1, 1, 0), std::vector<uint8_t>{});
   // Track 0 is 64 empty rows: eight records of eight rows and the terminator.
-  const uint8_t* empty = m.module.tracks[0];
+  const uint8_t* empty = module.tracks[0];
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(empty, empty + 9),
             (std::vector<uint8_t>{225, 225, 225, 225, 225, 225, 225, 225, 0}));
 }
 
-TEST(MtmLoader, RowsTranslateToModCommands) {
+TEST_F(MtmLoader, RowsTranslateToModCommands) {
   struct Case {
     MtmCell cell;
     std::vector<uint8_t> expected;
@@ -85,15 +84,14 @@ TEST(MtmLoader, RowsTranslateToModCommands) {
        {CMD_INSTR, 1, CMD_NOTE, 36, CMD_SET_VOL, 40}},
   };
   for (const Case& c : cases) {
-    LoadedModule m(MtmWriter().channels(1).cell(1, 7, c.cell).pattern({1}).Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.Row(0, 0, 7), c.expected)
+    ASSERT_EQ(Load(MtmWriter().channels(1).cell(1, 7, c.cell).pattern({1}).Bytes()), 0);
+    EXPECT_EQ(Row(0, 0, 7), c.expected)
         << "note " << int(c.cell.note) << " instrument " << int(c.cell.instrument) << " effect "
         << int(c.cell.effect) << " param " << int(c.cell.param);
   }
 }
 
-TEST(MtmLoader, SamplesAreUnsignedWithLoopsInside) {
+TEST_F(MtmLoader, SamplesAreUnsignedWithLoopsInside) {
   struct Case {
     MtmSample sample;
     uint32_t length, loopStart, loopEnd;
@@ -123,15 +121,14 @@ TEST(MtmLoader, SamplesAreUnsignedWithLoopsInside) {
        8280},  // a loop end past the data is cut to it
       {{.loopStart = 9, .loopEnd = 3, .finetune = 0x18, .data = std::vector<uint8_t>(10, 1)},
        10,
-       9,
-       3,
        0,
-       7895},  // start after end: no loop
+       0,
+       0,
+       7895},  // start after end: no loop, and no loop points left behind
   };
   for (const Case& c : cases) {
-    LoadedModule m(MtmWriter().sample(c.sample).Bytes());
-    ASSERT_EQ(m.result, 0);
-    const MODSAMPLE& s = m.module.samples[0];
+    ASSERT_EQ(Load(MtmWriter().sample(c.sample).Bytes()), 0);
+    const MODSAMPLE& s = module.samples[0];
     SCOPED_TRACE(testing::Message() << "loop " << c.sample.loopStart << ".." << c.sample.loopEnd);
     EXPECT_EQ(s.length, c.length);
     EXPECT_EQ(s.loopStart, c.loopStart);
@@ -139,22 +136,21 @@ TEST(MtmLoader, SamplesAreUnsignedWithLoopsInside) {
     EXPECT_EQ(s.flags, c.flags);
     EXPECT_EQ(s.c4Speed, c.c4Speed);
     EXPECT_EQ(s.defaultVol, 64);
-    EXPECT_EQ(m.SampleBytes(0), c.sample.data);
+    EXPECT_EQ(SampleBytes(0), c.sample.data);
   }
 }
 
-TEST(MtmLoader, TheCommentEndsJustBeforeTheSampleData) {
+TEST_F(MtmLoader, TheCommentEndsJustBeforeTheSampleData) {
   std::string comment = std::string("Line one") + std::string(32, ' ') + "Two";
   MtmWriter w;
   w.comment(comment).sample({.data = {10, 20, 30}}).sample({.data = {40}});
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(Text(m.module.message), "Line one\nTwo\n");
-  EXPECT_EQ(m.SampleBytes(0), (std::vector<uint8_t>{10, 20, 30}));
-  EXPECT_EQ(m.SampleBytes(1), (std::vector<uint8_t>{40}));
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(Text(module.message), "Line one\nTwo\n");
+  EXPECT_EQ(SampleBytes(0), (std::vector<uint8_t>{10, 20, 30}));
+  EXPECT_EQ(SampleBytes(1), (std::vector<uint8_t>{40}));
 }
 
-TEST(MtmLoader, OrderCountsAreFittedToTheFile) {
+TEST_F(MtmLoader, OrderCountsAreFittedToTheFile) {
   struct Case {
     MtmWriter writer;
     uint16_t numOrders;
@@ -167,13 +163,12 @@ TEST(MtmLoader, OrderCountsAreFittedToTheFile) {
       {MtmWriter().orders(many).lastOrderField(200), 128},  // only 128 entries are stored
   };
   for (Case& c : cases) {
-    LoadedModule m(c.writer.Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.module.numOrders, c.numOrders);
+    ASSERT_EQ(Load(c.writer.Bytes()), 0);
+    EXPECT_EQ(module.numOrders, c.numOrders);
   }
 }
 
-TEST(MtmLoader, DamagedFilesFailWithTheirCode) {
+TEST_F(MtmLoader, DamagedFilesFailWithTheirCode) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -200,25 +195,23 @@ TEST(MtmLoader, DamagedFilesFailWithTheirCode) {
       {"32 channels", MtmWriter().channels(32).Bytes(), 0},
   };
   for (const Case& c : cases) {
-    LoadedModule m(c.file);
-    EXPECT_EQ(m.result, c.result) << c.what;
+    EXPECT_EQ(Load(c.file), c.result) << c.what;
   }
 }
 
 // Header offsets: 24 stored tracks (16-bit), 26 last pattern, 27 last order, 30 samples, 33
 // channels.
-TEST(MtmLoader, CorpusFilesLoadWithTheirHeaderCounts) {
+TEST_F(MtmLoader, CorpusFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("good", "mtm")) {
     std::vector<uint8_t> file = ReadWholeFile(path);
-    LoadedModule m(file);
-    ASSERT_EQ(m.result, 0) << path;
-    EXPECT_EQ(m.FormatName(), "MultiTracker") << path;
-    EXPECT_EQ(m.module.numTracks, (file[24] | file[25] << 8) + 1) << path;
-    EXPECT_EQ(m.module.numPatterns, file[26] + 1) << path;
-    EXPECT_EQ(m.module.numOrders, file[27] + 1) << path;
-    EXPECT_EQ(m.module.numSamples, file[30]) << path;
-    EXPECT_EQ(m.module.numChannels, file[33]) << path;
+    ASSERT_EQ(Load(file), 0) << path;
+    EXPECT_EQ(FormatName(), "MultiTracker") << path;
+    EXPECT_EQ(module.numTracks, (file[24] | file[25] << 8) + 1) << path;
+    EXPECT_EQ(module.numPatterns, file[26] + 1) << path;
+    EXPECT_EQ(module.numOrders, file[27] + 1) << path;
+    EXPECT_EQ(module.numSamples, file[30]) << path;
+    EXPECT_EQ(module.numChannels, file[33]) << path;
   }
 }
 

@@ -18,10 +18,10 @@ public:
     ++prepares;
     return 0;
   }
-  int Identify() override {
+  Identity Identify() override {
     char head[4];
     ReadBytes(head, 4);
-    return std::memcmp(head, magic_, 4) == 0 ? 0 : 4;
+    return MineIf(std::memcmp(head, magic_, 4) == 0);
   }
   int Load() override {
     ImageSeek(4, 0);

@@ -36,11 +36,8 @@ TEST_F(S3mLoad, HeaderGivesCountsNamesAndRules) {
                    .pattern(1)
                    .bytes();
   ASSERT_EQ(Load(file), 0);
-  char text[32];
-  loader->GetFormatName(text);
-  EXPECT_STREQ(text, "Scream tracker 3.x");
-  loader->GetLoaderVersion(text);
-  EXPECT_STREQ(text, "S3M loader v0.4");
+  EXPECT_EQ(FormatName(), "Scream tracker 3.x");
+  EXPECT_EQ(LoaderVersion(), "S3M loader v0.4");
   EXPECT_STREQ(module.title, "Song");
   EXPECT_STREQ(module.trackerName, "ScreamTracker v3.20");
   EXPECT_EQ(module.initSpeed, 5);
@@ -50,7 +47,7 @@ TEST_F(S3mLoad, HeaderGivesCountsNamesAndRules) {
   EXPECT_EQ(module.numTracks, 8);
   EXPECT_EQ(module.numInstruments, 1);
   EXPECT_EQ(module.numSamples, 1);
-  EXPECT_EQ(module.songFlags, 0x480u);
+  EXPECT_EQ(module.songFlags, SONG_S3M_RULES);
   EXPECT_STREQ(module.instruments[0].name, "Lead");
   EXPECT_EQ(module.samples[0].name, nullptr);
   EXPECT_EQ(module.patternRows[1], 64);
@@ -149,13 +146,9 @@ TEST_F(S3mLoad, UnsignedSamplesAndLoopsPastTheEnd) {
   EXPECT_EQ(s.defaultVol, 64);  // the model's range
 }
 
-struct RowCase {
-  const char* what;
-  S3mCellSpec cell;
-  Bytes expected;
-};
+using S3mRowCase = RowCase<S3mCellSpec>;
 
-class S3mRows : public S3mLoad, public ::testing::WithParamInterface<RowCase> {};
+class S3mRows : public S3mLoad, public ::testing::WithParamInterface<S3mRowCase> {};
 
 TEST_P(S3mRows, CellTranslatesToCommands) {
   S3mWriter w;
@@ -167,57 +160,52 @@ TEST_P(S3mRows, CellTranslatesToCommands) {
 INSTANTIATE_TEST_SUITE_P(
     Cells, S3mRows,
     ::testing::Values(
-        RowCase{
+        S3mRowCase{
             "note and instrument", {.note = 0x40, .instrument = 3}, {CMD_INSTR, 2, CMD_NOTE, 48}},
-        RowCase{"semitone above 11", {.note = 0x3C, .instrument = 0}, {CMD_NOTE, 48}},
-        RowCase{"note past the range", {.note = 0xAC, .instrument = 0}, {}},
-        RowCase{"note cut", {.note = 0xFE, .instrument = 0}, {CMD_NOTE_CUT}},
-        RowCase{"volume 0", {.volume = 0}, {CMD_SET_VOL, 0}},
-        RowCase{"speed 0", {.command = 1, .info = 0}, {CMD_SPEED, 0}},
-        RowCase{"jump", {.command = 2, .info = 3}, {CMD_JUMP, 3}},
-        RowCase{"break as stored", {.command = 3, .info = 0x16}, {CMD_BREAK, 0x16}},
-        RowCase{"volume slide 0", {.command = 4, .info = 0}, {CMD_VOL_SLIDE_FINE, 0}},
-        RowCase{"slide down", {.command = 5, .info = 0xF2}, {CMD_PORTA_DOWN_FINE, 0xF2}},
-        RowCase{"slide up", {.command = 6, .info = 0xE1}, {CMD_PORTA_UP_FINE, 0xE1}},
-        RowCase{"tone portamento", {.command = 7, .info = 0x20}, {CMD_TONE_PORTA, 0x20}},
-        RowCase{"vibrato", {.command = 8, .info = 0x44}, {CMD_VIBRATO, 0x44}},
-        RowCase{"tremor", {.command = 9, .info = 0x21}, {CMD_TREMOR, 0x21}},
-        RowCase{"arpeggio 0 writes nothing", {.command = 10, .info = 0}, {}},
-        RowCase{"arpeggio", {.command = 10, .info = 0x37}, {CMD_ARPEGGIO, 0x37}},
-        RowCase{
+        S3mRowCase{"semitone above 11", {.note = 0x3C, .instrument = 0}, {CMD_NOTE, 48}},
+        S3mRowCase{"note past the range", {.note = 0xAC, .instrument = 0}, {}},
+        S3mRowCase{"note cut", {.note = 0xFE, .instrument = 0}, {CMD_NOTE_CUT}},
+        S3mRowCase{"volume 0", {.volume = 0}, {CMD_SET_VOL, 0}},
+        S3mRowCase{"speed 0", {.command = 1, .info = 0}, {CMD_SPEED, 0}},
+        S3mRowCase{"jump", {.command = 2, .info = 3}, {CMD_JUMP, 3}},
+        S3mRowCase{"break as stored", {.command = 3, .info = 0x16}, {CMD_BREAK, 0x16}},
+        S3mRowCase{"volume slide 0", {.command = 4, .info = 0}, {CMD_VOL_SLIDE_FINE, 0}},
+        S3mRowCase{"slide down", {.command = 5, .info = 0xF2}, {CMD_PORTA_DOWN_FINE, 0xF2}},
+        S3mRowCase{"slide up", {.command = 6, .info = 0xE1}, {CMD_PORTA_UP_FINE, 0xE1}},
+        S3mRowCase{"tone portamento", {.command = 7, .info = 0x20}, {CMD_TONE_PORTA, 0x20}},
+        S3mRowCase{"vibrato", {.command = 8, .info = 0x44}, {CMD_VIBRATO, 0x44}},
+        S3mRowCase{"tremor", {.command = 9, .info = 0x21}, {CMD_TREMOR, 0x21}},
+        S3mRowCase{"arpeggio 0 writes nothing", {.command = 10, .info = 0}, {}},
+        S3mRowCase{"arpeggio", {.command = 10, .info = 0x37}, {CMD_ARPEGGIO, 0x37}},
+        S3mRowCase{
             "vibrato + slide", {.command = 11, .info = 5}, {CMD_VIBRATO, 0, CMD_VOL_SLIDE_FINE, 5}},
-        RowCase{"porta + slide",
-                {.command = 12, .info = 0x50},
-                {CMD_TONE_PORTA, 0, CMD_VOL_SLIDE_FINE, 0x50}},
-        RowCase{"offset 0", {.command = 15, .info = 0}, {CMD_OFFSET, 0}},
-        RowCase{"retrigger", {.command = 17, .info = 0x83}, {CMD_RETRIG, 0x83}},
-        RowCase{"tremolo", {.command = 18, .info = 0x11}, {CMD_TREMOLO, 0x11}},
-        RowCase{"S0y", {.command = 19, .info = 0x01}, {CMD_EXTENDED, 0x01}},
-        RowCase{"S1y glissando", {.command = 19, .info = 0x11}, {CMD_EXTENDED, 0x31}},
-        RowCase{"S2y finetune", {.command = 19, .info = 0x22}, {CMD_EXTENDED, 0x52}},
-        RowCase{"S3y vibrato wave", {.command = 19, .info = 0x32}, {CMD_EXTENDED, 0x42}},
-        RowCase{"S4y tremolo wave", {.command = 19, .info = 0x41}, {CMD_EXTENDED, 0x71}},
-        RowCase{"S8y panning", {.command = 19, .info = 0x8F}, {CMD_EXTENDED, 0x8F}},
-        RowCase{"SBy loop", {.command = 19, .info = 0xB2}, {CMD_EXTENDED, 0x62}},
-        RowCase{"SCy cut", {.command = 19, .info = 0xC3}, {CMD_EXTENDED, 0xC3}},
-        RowCase{"SDy delay", {.command = 19, .info = 0xD1}, {CMD_EXTENDED, 0xD1}},
-        RowCase{"SEy pattern delay", {.command = 19, .info = 0xE2}, {CMD_EXTENDED, 0xE2}},
-        RowCase{"SAy dropped", {.command = 19, .info = 0xA1}, {}},
-        RowCase{"tempo 0x20 dropped", {.command = 20, .info = 0x20}, {}},
-        RowCase{"tempo", {.command = 20, .info = 0x21}, {CMD_TEMPO, 0x21}},
-        RowCase{"panning", {.command = 24, .info = 0x40}, {CMD_SET_PAN, 0x40}},
-        RowCase{"M dropped", {.command = 13, .info = 0x40}, {}},
-        RowCase{"V dropped", {.command = 22, .info = 0x40}, {}},
-        RowCase{"Z dropped", {.command = 26, .info = 0x40}, {}},
-        RowCase{"all fields in order",
-                {.note = 0x51, .instrument = 2, .volume = 30, .command = 8, .info = 0x12},
-                {CMD_INSTR, 1, CMD_NOTE, 61, CMD_SET_VOL, 30, CMD_VIBRATO, 0x12}}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+        S3mRowCase{"porta + slide",
+                   {.command = 12, .info = 0x50},
+                   {CMD_TONE_PORTA, 0, CMD_VOL_SLIDE_FINE, 0x50}},
+        S3mRowCase{"offset 0", {.command = 15, .info = 0}, {CMD_OFFSET, 0}},
+        S3mRowCase{"retrigger", {.command = 17, .info = 0x83}, {CMD_RETRIG, 0x83}},
+        S3mRowCase{"tremolo", {.command = 18, .info = 0x11}, {CMD_TREMOLO, 0x11}},
+        S3mRowCase{"S0y", {.command = 19, .info = 0x01}, {CMD_EXTENDED, 0x01}},
+        S3mRowCase{"S1y glissando", {.command = 19, .info = 0x11}, {CMD_EXTENDED, 0x31}},
+        S3mRowCase{"S2y finetune", {.command = 19, .info = 0x22}, {CMD_EXTENDED, 0x52}},
+        S3mRowCase{"S3y vibrato wave", {.command = 19, .info = 0x32}, {CMD_EXTENDED, 0x42}},
+        S3mRowCase{"S4y tremolo wave", {.command = 19, .info = 0x41}, {CMD_EXTENDED, 0x71}},
+        S3mRowCase{"S8y panning", {.command = 19, .info = 0x8F}, {CMD_EXTENDED, 0x8F}},
+        S3mRowCase{"SBy loop", {.command = 19, .info = 0xB2}, {CMD_EXTENDED, 0x62}},
+        S3mRowCase{"SCy cut", {.command = 19, .info = 0xC3}, {CMD_EXTENDED, 0xC3}},
+        S3mRowCase{"SDy delay", {.command = 19, .info = 0xD1}, {CMD_EXTENDED, 0xD1}},
+        S3mRowCase{"SEy pattern delay", {.command = 19, .info = 0xE2}, {CMD_EXTENDED, 0xE2}},
+        S3mRowCase{"SAy dropped", {.command = 19, .info = 0xA1}, {}},
+        S3mRowCase{"tempo 0x20 dropped", {.command = 20, .info = 0x20}, {}},
+        S3mRowCase{"tempo", {.command = 20, .info = 0x21}, {CMD_TEMPO, 0x21}},
+        S3mRowCase{"panning", {.command = 24, .info = 0x40}, {CMD_SET_PAN, 0x40}},
+        S3mRowCase{"M dropped", {.command = 13, .info = 0x40}, {}},
+        S3mRowCase{"V dropped", {.command = 22, .info = 0x40}, {}},
+        S3mRowCase{"Z dropped", {.command = 26, .info = 0x40}, {}},
+        S3mRowCase{"all fields in order",
+                   {.note = 0x51, .instrument = 2, .volume = 30, .command = 8, .info = 0x12},
+                   {CMD_INSTR, 1, CMD_NOTE, 61, CMD_SET_VOL, 30, CMD_VIBRATO, 0x12}}),
+    NameAfterWhat());
 
 TEST_F(S3mLoad, EmptyPatternAndRowsPastTheEndReadAsEmpty) {
   S3mWriter w;

@@ -2,37 +2,38 @@
 // damaged files and the corpus.
 #include <gtest/gtest.h>
 
-#include "loaders/loaded_module.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/stm_writer.h"
 
 namespace {
 
-TEST(StmLoader, HeaderFieldsBecomeTheModule) {
+class StmLoader : public LoaderFixture {};
+
+TEST_F(StmLoader, HeaderFieldsBecomeTheModule) {
   StmWriter w;
   w.title("STM Tempo (2.2)").version(2, 21).tempo(0x60).patterns(3).orders({0, 1, 2, 99, 1});
   w.instrument(0, {.name = "piano", .data = {1, 2}});
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.FormatName(), "ScreamTracker 1.x/2.x");
-  EXPECT_EQ(m.LoaderVersion(), "STM loader v0.4");
-  EXPECT_EQ(Text(m.module.trackerName), "ScraemTracker v2.21");
-  EXPECT_EQ(Text(m.module.title), "STM Tempo (2.2)");
-  EXPECT_EQ(m.module.initSpeed, 6);
-  EXPECT_EQ(m.module.initTempo, 125);
-  EXPECT_EQ(m.module.numChannels, 4);
-  EXPECT_EQ(m.module.numPatterns, 3);
-  EXPECT_EQ(m.module.numTracks, 12);
-  EXPECT_EQ(m.module.numSamples, 31);
-  EXPECT_EQ(m.module.numInstruments, 31);
-  EXPECT_EQ(m.module.numOrders, 3);
-  EXPECT_EQ(m.module.songFlags, 0u);
-  EXPECT_EQ(Text(m.module.samples[0].name), "piano");
-  EXPECT_EQ(Text(m.module.instruments[0].name), "piano");
-  EXPECT_EQ(m.module.samples[1].name, nullptr);
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(FormatName(), "ScreamTracker 1.x/2.x");
+  EXPECT_EQ(LoaderVersion(), "STM loader v0.4");
+  EXPECT_EQ(Text(module.trackerName), "ScraemTracker v2.21");
+  EXPECT_EQ(Text(module.title), "STM Tempo (2.2)");
+  EXPECT_EQ(module.initSpeed, 6);
+  EXPECT_EQ(module.initTempo, 125);
+  EXPECT_EQ(module.numChannels, 4);
+  EXPECT_EQ(module.numPatterns, 3);
+  EXPECT_EQ(module.numTracks, 12);
+  EXPECT_EQ(module.numSamples, 31);
+  EXPECT_EQ(module.numInstruments, 31);
+  EXPECT_EQ(module.numOrders, 3);
+  EXPECT_EQ(module.songFlags, 0u);
+  EXPECT_EQ(Text(module.samples[0].name), "piano");
+  EXPECT_EQ(Text(module.instruments[0].name), "piano");
+  EXPECT_EQ(module.samples[1].name, nullptr);
 }
 
-TEST(StmLoader, OrdersEndAtNinetyNineOrAMissingPattern) {
+TEST_F(StmLoader, OrdersEndAtNinetyNineOrAMissingPattern) {
   struct Case {
     std::vector<uint8_t> orders;
     uint16_t numOrders;
@@ -44,13 +45,12 @@ TEST(StmLoader, OrdersEndAtNinetyNineOrAMissingPattern) {
       {std::vector<uint8_t>(128, 1), 128},
   };
   for (const Case& c : cases) {
-    LoadedModule m(StmWriter().patterns(3).orders(c.orders).Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.module.numOrders, c.numOrders);
+    ASSERT_EQ(Load(StmWriter().patterns(3).orders(c.orders).Bytes()), 0);
+    EXPECT_EQ(module.numOrders, c.numOrders);
   }
 }
 
-TEST(StmLoader, CellsTranslateToS3mCommands) {
+TEST_F(StmLoader, CellsTranslateToS3mCommands) {
   struct Case {
     std::array<uint8_t, 4> bytes;
     std::vector<uint8_t> expected;
@@ -82,25 +82,23 @@ TEST(StmLoader, CellsTranslateToS3mCommands) {
       {{0xFF, 0x01, 0x8F, 0x11}, {}},
   };
   for (const Case& c : cases) {
-    LoadedModule m(StmWriter().raw(0, 9, 2, c.bytes).Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.Row(0, 2, 9), c.expected) << std::hex << int(c.bytes[0]) << " " << int(c.bytes[1])
-                                          << " " << int(c.bytes[2]) << " " << int(c.bytes[3]);
+    ASSERT_EQ(Load(StmWriter().raw(0, 9, 2, c.bytes).Bytes()), 0);
+    EXPECT_EQ(Row(0, 2, 9), c.expected) << std::hex << int(c.bytes[0]) << " " << int(c.bytes[1])
+                                        << " " << int(c.bytes[2]) << " " << int(c.bytes[3]);
   }
 }
 
-TEST(StmLoader, TracksFollowPatternsAndChannels) {
+TEST_F(StmLoader, TracksFollowPatternsAndChannels) {
   StmWriter w;
   w.patterns(2).cell(1, 63, 3, {.note = 0x20, .instrument = 2});
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.module.patternTracks[1 * 4 + 3], 7);
-  EXPECT_EQ(m.Row(1, 3, 63), (std::vector<uint8_t>{CMD_INSTR, 1, CMD_NOTE, 48}));
-  EXPECT_EQ(m.Row(1, 3, 62), std::vector<uint8_t>{});
-  EXPECT_EQ(m.Row(0, 3, 63), std::vector<uint8_t>{});
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(module.patternTracks[1 * 4 + 3], 7);
+  EXPECT_EQ(Row(1, 3, 63), (std::vector<uint8_t>{CMD_INSTR, 1, CMD_NOTE, 48}));
+  EXPECT_EQ(Row(1, 3, 62), std::vector<uint8_t>{});
+  EXPECT_EQ(Row(0, 3, 63), std::vector<uint8_t>{});
 }
 
-TEST(StmLoader, SamplesStartOnSixteenByteBoundaries) {
+TEST_F(StmLoader, SamplesStartOnSixteenByteBoundaries) {
   StmWriter w;
   w.patterns(1);
   w.instrument(
@@ -112,8 +110,7 @@ TEST(StmLoader, SamplesStartOnSixteenByteBoundaries) {
                {.loopStart = 1, .loopEnd = 40, .volume = 32, .data = std::vector<uint8_t>(20, 9)});
   w.instrument(4, {.loopStart = 0, .loopEnd = 0xFFFF, .data = std::vector<uint8_t>(16, 5)});
   w.instrument(5, {.loopStart = 0, .loopEnd = 0, .data = {3, 4}});
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
+  ASSERT_EQ(Load(w.Bytes()), 0);
   const uint32_t patternsEnd = 1168 + 1024;  // already a multiple of 16
   struct Expect {
     uint32_t length, fileOffset, loopEnd;
@@ -128,26 +125,26 @@ TEST(StmLoader, SamplesStartOnSixteenByteBoundaries) {
       {2, patternsEnd + 64, 0, SMP_SIGNED},
   };
   for (int i = 0; i < 6; ++i) {
-    const MODSAMPLE& s = m.module.samples[i];
+    const MODSAMPLE& s = module.samples[i];
     SCOPED_TRACE(i);
     EXPECT_EQ(s.length, expect[i].length);
     EXPECT_EQ(s.fileOffset, expect[i].fileOffset);
     EXPECT_EQ(s.loopEnd, expect[i].loopEnd);
     EXPECT_EQ(s.flags, expect[i].flags);
   }
-  EXPECT_EQ(m.module.samples[0].c4Speed, 8448);
-  EXPECT_EQ(m.module.samples[0].loopStart, 2u);
-  EXPECT_EQ(m.module.samples[3].defaultVol, 32);
-  EXPECT_EQ(m.module.samples[1].handle, -1);
-  EXPECT_EQ(m.SampleBytes(0), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(m.SampleBytes(3), std::vector<uint8_t>(20, 9));
-  EXPECT_EQ(m.SampleBytes(4), std::vector<uint8_t>(16, 5));
-  EXPECT_EQ(m.SampleBytes(5), (std::vector<uint8_t>{3, 4}));
+  EXPECT_EQ(module.samples[0].c4Speed, 8448);
+  EXPECT_EQ(module.samples[0].loopStart, 2u);
+  EXPECT_EQ(module.samples[3].defaultVol, 32);
+  EXPECT_EQ(module.samples[1].handle, -1);
+  EXPECT_EQ(SampleBytes(0), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(SampleBytes(3), std::vector<uint8_t>(20, 9));
+  EXPECT_EQ(SampleBytes(4), std::vector<uint8_t>(16, 5));
+  EXPECT_EQ(SampleBytes(5), (std::vector<uint8_t>{3, 4}));
 }
 
 // Data lies where each header's paragraph points: a silent instrument may hold data, and a gap
 // may lie between two samples; a paragraph inside the header or past the end is not followed.
-TEST(StmLoader, SamplesStartAtTheirParagraphs) {
+TEST_F(StmLoader, SamplesStartAtTheirParagraphs) {
   StmWriter w;
   w.patterns(1);
   const int first = (1168 + 1024) / 16;
@@ -155,17 +152,16 @@ TEST(StmLoader, SamplesStartAtTheirParagraphs) {
   w.instrument(1, {.volume = 0, .data = std::vector<uint8_t>(32, 2), .paragraph = first + 2});
   w.instrument(2, {.data = std::vector<uint8_t>(8, 3), .paragraph = first + 10});  // a gap before
   w.instrument(3, {.data = std::vector<uint8_t>(4, 4), .paragraph = 5});           // in the header
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.module.samples[0].fileOffset, uint32_t(first) * 16);
-  EXPECT_EQ(m.module.samples[1].length, 0u);
-  EXPECT_EQ(m.module.samples[2].fileOffset, uint32_t(first + 10) * 16);
-  EXPECT_EQ(m.SampleBytes(2), std::vector<uint8_t>(8, 3));
-  EXPECT_EQ(m.module.samples[3].fileOffset, uint32_t(first + 11) * 16);  // after sample 2's data
-  EXPECT_EQ(m.SampleBytes(3), std::vector<uint8_t>(4, 4));
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(module.samples[0].fileOffset, uint32_t(first) * 16);
+  EXPECT_EQ(module.samples[1].length, 0u);
+  EXPECT_EQ(module.samples[2].fileOffset, uint32_t(first + 10) * 16);
+  EXPECT_EQ(SampleBytes(2), std::vector<uint8_t>(8, 3));
+  EXPECT_EQ(module.samples[3].fileOffset, uint32_t(first + 11) * 16);  // after sample 2's data
+  EXPECT_EQ(SampleBytes(3), std::vector<uint8_t>(4, 4));
 }
 
-TEST(StmLoader, DamagedFilesFailWithTheirCode) {
+TEST_F(StmLoader, DamagedFilesFailWithTheirCode) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -183,24 +179,22 @@ TEST(StmLoader, DamagedFilesFailWithTheirCode) {
       {"sample data cut", cut(whole, whole.size() - 2), 0},  // the sample is cut instead
   };
   for (const Case& c : cases) {
-    LoadedModule m(c.file);
-    EXPECT_EQ(m.result, c.result) << c.what;
+    EXPECT_EQ(Load(c.file), c.result) << c.what;
   }
 }
 
 // Header offsets: 33 pattern count, 1040 the order list.
-TEST(StmLoader, CorpusFilesLoadWithTheirHeaderCounts) {
+TEST_F(StmLoader, CorpusFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("good", "stm")) {
     std::vector<uint8_t> file = ReadWholeFile(path);
-    LoadedModule m(file);
-    ASSERT_EQ(m.result, 0) << path;
-    EXPECT_EQ(m.FormatName(), "ScreamTracker 1.x/2.x") << path;
-    EXPECT_EQ(m.module.numPatterns, file[33]) << path;
-    EXPECT_EQ(m.module.initSpeed, file[32] >> 4) << path;
+    ASSERT_EQ(Load(file), 0) << path;
+    EXPECT_EQ(FormatName(), "ScreamTracker 1.x/2.x") << path;
+    EXPECT_EQ(module.numPatterns, file[33]) << path;
+    EXPECT_EQ(module.initSpeed, file[32] >> 4) << path;
     uint16_t orders = 0;
     while (orders < 128 && file[1040 + orders] != 99) ++orders;
-    EXPECT_EQ(m.module.numOrders, orders) << path;
+    EXPECT_EQ(module.numOrders, orders) << path;
   }
 }
 

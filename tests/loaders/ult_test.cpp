@@ -2,40 +2,41 @@
 // columns, samples, damaged files and the corpus.
 #include <gtest/gtest.h>
 
-#include "loaders/loaded_module.h"
 #include "support/corpus.h"
+#include "support/loader_fixture.h"
 #include "support/ult_writer.h"
 
 namespace {
 
-TEST(UltLoader, HeaderFieldsBecomeTheModule) {
+class UltLoader : public LoaderFixture {};
+
+TEST_F(UltLoader, HeaderFieldsBecomeTheModule) {
   UltWriter w;
   w.version('3').title("Ultra Tracker Tempo Test").message({"first line", "second"});
   w.sample({.name = "bass", .data = {1, 2}}).sample({.name = "lead"});
   w.channels(3).patterns(2).orders({0, 1, 1, 0xFF, 0}).pan(0, 0x0F).pan(1, 0x10).pan(2, 3);
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.FormatName(), "UltraTracker");
-  EXPECT_EQ(m.LoaderVersion(), "ULT loader v0.4");
-  EXPECT_EQ(Text(m.module.trackerName), "kuk");
-  EXPECT_EQ(Text(m.module.title), "Ultra Tracker Tempo Test");
-  EXPECT_EQ(Text(m.module.message), "first line\nsecond\n");
-  EXPECT_EQ(m.module.initSpeed, 6);
-  EXPECT_EQ(m.module.initTempo, 125);
-  EXPECT_EQ(m.module.numChannels, 3);
-  EXPECT_EQ(m.module.numPatterns, 2);
-  EXPECT_EQ(m.module.numTracks, 6);
-  EXPECT_EQ(m.module.numOrders, 3);
-  EXPECT_EQ(m.module.numSamples, 2);
-  EXPECT_EQ(m.module.numInstruments, 2);
-  EXPECT_EQ(m.module.songFlags, 0u);
-  EXPECT_EQ(m.module.chanPan[0], 0xF0);
-  EXPECT_EQ(m.module.chanPan[1], 0x00);
-  EXPECT_EQ(m.module.chanPan[2], 0x30);
-  EXPECT_EQ(Text(m.module.instruments[1].name), "lead");
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(FormatName(), "UltraTracker");
+  EXPECT_EQ(LoaderVersion(), "ULT loader v0.4");
+  EXPECT_EQ(Text(module.trackerName), "kuk");
+  EXPECT_EQ(Text(module.title), "Ultra Tracker Tempo Test");
+  EXPECT_EQ(Text(module.message), "first line\nsecond\n");
+  EXPECT_EQ(module.initSpeed, 6);
+  EXPECT_EQ(module.initTempo, 125);
+  EXPECT_EQ(module.numChannels, 3);
+  EXPECT_EQ(module.numPatterns, 2);
+  EXPECT_EQ(module.numTracks, 6);
+  EXPECT_EQ(module.numOrders, 3);
+  EXPECT_EQ(module.numSamples, 2);
+  EXPECT_EQ(module.numInstruments, 2);
+  EXPECT_EQ(module.songFlags, 0u);
+  EXPECT_EQ(module.chanPan[0], 0xF0);
+  EXPECT_EQ(module.chanPan[1], 0x00);
+  EXPECT_EQ(module.chanPan[2], 0x30);
+  EXPECT_EQ(Text(module.instruments[1].name), "lead");
 }
 
-TEST(UltLoader, VersionsDecideThePanTableAndTheSampleRate) {
+TEST_F(UltLoader, VersionsDecideThePanTableAndTheSampleRate) {
   struct Case {
     char version;
     int result;
@@ -49,57 +50,54 @@ TEST(UltLoader, VersionsDecideThePanTableAndTheSampleRate) {
   for (const Case& c : cases) {
     UltWriter w;
     w.version(c.version).channels(2).pan(0, 5).pan(1, 6).sample({.c4Speed = 16000, .data = {7, 8}});
-    LoadedModule m(w.Bytes());
-    ASSERT_EQ(m.result, c.result) << c.version;
+    ASSERT_EQ(Load(w.Bytes()), c.result) << c.version;
     if (c.result != 0) continue;
     // Without a pan table the channels keep the player's presets.
-    EXPECT_EQ(m.module.chanPan[0], c.panTable ? 0x50 : 0) << c.version;
-    EXPECT_EQ(m.module.chanPan[1], c.panTable ? 0x60 : 255) << c.version;
-    EXPECT_EQ(m.module.samples[0].c4Speed, c.c4Speed) << c.version;
-    EXPECT_EQ(m.SampleBytes(0), (std::vector<uint8_t>{7, 8})) << c.version;
+    EXPECT_EQ(module.chanPan[0], c.panTable ? 0x50 : 0) << c.version;
+    EXPECT_EQ(module.chanPan[1], c.panTable ? 0x60 : 255) << c.version;
+    EXPECT_EQ(module.samples[0].c4Speed, c.c4Speed) << c.version;
+    EXPECT_EQ(SampleBytes(0), (std::vector<uint8_t>{7, 8})) << c.version;
   }
 }
 
-TEST(UltLoader, TracksAreStoredChannelByChannel) {
+TEST_F(UltLoader, TracksAreStoredChannelByChannel) {
   UltWriter w;
   w.channels(4).patterns(2).orders({0, 1});
   w.track(2, 1, UltWriter::Repeat(64, 37, 2));
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.module.patternTracks[1 * 4 + 2], 5);  // channel 2 x 2 patterns + pattern 1
-  EXPECT_EQ(m.module.patternTracks[0 * 4 + 1], 2);
-  EXPECT_EQ(m.Row(1, 2, 63), (std::vector<uint8_t>{CMD_INSTR, 1, CMD_NOTE, 60}));
-  EXPECT_EQ(m.Row(0, 2, 0), std::vector<uint8_t>{});
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(module.patternTracks[1 * 4 + 2], 5);  // channel 2 x 2 patterns + pattern 1
+  EXPECT_EQ(module.patternTracks[0 * 4 + 1], 2);
+  EXPECT_EQ(Row(1, 2, 63), (std::vector<uint8_t>{CMD_INSTR, 1, CMD_NOTE, 60}));
+  EXPECT_EQ(Row(0, 2, 0), std::vector<uint8_t>{});
 }
 
-TEST(UltLoader, RepeatedCellsFillTheirRows) {
+TEST_F(UltLoader, RepeatedCellsFillTheirRows) {
   std::vector<uint8_t> packed = UltWriter::Repeat(10, 37, 2);
   for (const auto& cell : {UltWriter::Cell(1), UltWriter::Repeat(53, 0)})
     packed.insert(packed.end(), cell.begin(), cell.end());
-  LoadedModule m(UltWriter().track(0, 0, packed).Bytes());
-  ASSERT_EQ(m.result, 0);
+  ASSERT_EQ(Load(UltWriter().track(0, 0, packed).Bytes()), 0);
   for (int r = 0; r < 10; ++r)
-    EXPECT_EQ(m.Row(0, 0, r), (std::vector<uint8_t>{CMD_INSTR, 1, CMD_NOTE, 60})) << r;
-  EXPECT_EQ(m.Row(0, 0, 10), (std::vector<uint8_t>{CMD_NOTE, 24}));
-  EXPECT_EQ(m.Row(0, 0, 11), std::vector<uint8_t>{});
+    EXPECT_EQ(Row(0, 0, r), (std::vector<uint8_t>{CMD_INSTR, 1, CMD_NOTE, 60})) << r;
+  EXPECT_EQ(Row(0, 0, 10), (std::vector<uint8_t>{CMD_NOTE, 24}));
+  EXPECT_EQ(Row(0, 0, 11), std::vector<uint8_t>{});
 }
 
-TEST(UltLoader, ARepeatPastTheLastRowKeepsTheNextTrackInStep) {
+TEST_F(UltLoader, ARepeatPastTheLastRowKeepsTheNextTrackInStep) {
   std::vector<uint8_t> packed = UltWriter::Repeat(60, 0);
   std::vector<uint8_t> tail = UltWriter::Repeat(10, 13, 1);  // rows 60..69
   packed.insert(packed.end(), tail.begin(), tail.end());
-  LoadedModule m(UltWriter()
+  ASSERT_EQ(Load(UltWriter()
                      .patterns(2)
                      .orders({0, 1})
                      .track(0, 0, packed)
                      .track(0, 1, UltWriter::Repeat(64, 25))
-                     .Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.Row(0, 0, 63), (std::vector<uint8_t>{CMD_INSTR, 0, CMD_NOTE, 36}));
-  EXPECT_EQ(m.Row(1, 0, 0), (std::vector<uint8_t>{CMD_NOTE, 48}));
+                     .Bytes()),
+            0);
+  EXPECT_EQ(Row(0, 0, 63), (std::vector<uint8_t>{CMD_INSTR, 0, CMD_NOTE, 36}));
+  EXPECT_EQ(Row(1, 0, 0), (std::vector<uint8_t>{CMD_NOTE, 48}));
 }
 
-TEST(UltLoader, BothEffectColumnsAreWrittenFirstColumnFirst) {
+TEST_F(UltLoader, BothEffectColumnsAreWrittenFirstColumnFirst) {
   struct Case {
     std::vector<uint8_t> cell;
     std::vector<uint8_t> expected;
@@ -121,14 +119,13 @@ TEST(UltLoader, BothEffectColumnsAreWrittenFirstColumnFirst) {
     std::vector<uint8_t> packed = c.cell;
     std::vector<uint8_t> rest = UltWriter::Repeat(63, 0);
     packed.insert(packed.end(), rest.begin(), rest.end());
-    LoadedModule m(UltWriter().track(0, 0, packed).Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.Row(0, 0, 0), c.expected)
+    ASSERT_EQ(Load(UltWriter().track(0, 0, packed).Bytes()), 0);
+    EXPECT_EQ(Row(0, 0, 0), c.expected)
         << std::hex << int(c.cell[2]) << " " << int(c.cell[3]) << " " << int(c.cell[4]);
   }
 }
 
-TEST(UltLoader, SampleSizesAndLoops) {
+TEST_F(UltLoader, SampleSizesAndLoops) {
   struct Case {
     UltSample sample;
     uint32_t length, loopStart, loopEnd;
@@ -153,29 +150,28 @@ TEST(UltLoader, SampleSizesAndLoops) {
        SMP_SIGNED | SMP_LOOP},  // a loop end past the data is cut to it
       {{.loopStart = 100, .loopEnd = 900, .sizeStart = 0, .sizeEnd = 100, .flags = 0x08},
        100,
-       100,
-       100,
-       SMP_SIGNED},  // a loop starting at the end is dropped
+       0,
+       0,
+       SMP_SIGNED},  // a loop starting at the end is dropped, its points with it
       {{.sizeStart = 500, .sizeEnd = 100}, 0, 0, 0, SMP_SIGNED},  // an end before the start
   };
   for (const Case& c : cases) {
     UltSample s = c.sample;
     s.volume = 130;
     s.data.assign(c.length * ((s.flags & 0x04) ? 2 : 1), 0x55);
-    LoadedModule m(UltWriter().sample(s).Bytes());
-    ASSERT_EQ(m.result, 0);
-    const MODSAMPLE& got = m.module.samples[0];
+    ASSERT_EQ(Load(UltWriter().sample(s).Bytes()), 0);
+    const MODSAMPLE& got = module.samples[0];
     SCOPED_TRACE(testing::Message() << "size " << s.sizeStart << ".." << s.sizeEnd);
     EXPECT_EQ(got.length, c.length);
     EXPECT_EQ(got.loopStart, c.loopStart);
     EXPECT_EQ(got.loopEnd, c.loopEnd);
     EXPECT_EQ(got.flags, c.flags);
     EXPECT_EQ(got.defaultVol, 32);
-    EXPECT_EQ(m.SampleBytes(0).size(), s.data.size());
+    EXPECT_EQ(SampleBytes(0).size(), s.data.size());
   }
 }
 
-TEST(UltLoader, OrdersEndAtTheEndMarkOrAMissingPattern) {
+TEST_F(UltLoader, OrdersEndAtTheEndMarkOrAMissingPattern) {
   struct Case {
     std::vector<uint8_t> orders;
     uint16_t numOrders;
@@ -186,13 +182,12 @@ TEST(UltLoader, OrdersEndAtTheEndMarkOrAMissingPattern) {
       {std::vector<uint8_t>(256, 1), 256},
   };
   for (const Case& c : cases) {
-    LoadedModule m(UltWriter().patterns(2).orders(c.orders).Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.module.numOrders, c.numOrders);
+    ASSERT_EQ(Load(UltWriter().patterns(2).orders(c.orders).Bytes()), 0);
+    EXPECT_EQ(module.numOrders, c.numOrders);
   }
 }
 
-TEST(UltLoader, DamagedFilesFailWithTheirCode) {
+TEST_F(UltLoader, DamagedFilesFailWithTheirCode) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -214,27 +209,25 @@ TEST(UltLoader, DamagedFilesFailWithTheirCode) {
       {"sample data cut", cut(whole, whole.size() - 1), 0},  // the sample is cut instead
   };
   for (const Case& c : cases) {
-    LoadedModule m(c.file);
-    EXPECT_EQ(m.result, c.result) << c.what;
+    EXPECT_EQ(Load(c.file), c.result) << c.what;
   }
 }
 
-TEST(UltLoader, CorpusFilesLoadWithTheirHeaderCounts) {
+TEST_F(UltLoader, CorpusFilesLoadWithTheirHeaderCounts) {
   SKIP_WITHOUT_CORPUS();
   for (const std::string& path : CorpusFiles("good", "ult")) {
     std::vector<uint8_t> file = ReadWholeFile(path);
-    LoadedModule m(file);
-    ASSERT_EQ(m.result, 0) << path;
-    EXPECT_EQ(m.FormatName(), "UltraTracker") << path;
+    ASSERT_EQ(Load(file), 0) << path;
+    EXPECT_EQ(FormatName(), "UltraTracker") << path;
     size_t at = 48 + 32 * size_t{file[47]};
     size_t samples = file[at];
-    EXPECT_EQ(m.module.numSamples, samples) << path;
+    EXPECT_EQ(module.numSamples, samples) << path;
     at += 1 + samples * (file[14] >= '4' ? 66 : 64);
     size_t orders = 0;
     while (orders < 256 && file[at + orders] != 0xFF) ++orders;
-    EXPECT_EQ(m.module.numOrders, orders) << path;
-    EXPECT_EQ(m.module.numChannels, file[at + 256] + 1) << path;
-    EXPECT_EQ(m.module.numPatterns, file[at + 257] + 1) << path;
+    EXPECT_EQ(module.numOrders, orders) << path;
+    EXPECT_EQ(module.numChannels, file[at + 256] + 1) << path;
+    EXPECT_EQ(module.numPatterns, file[at + 257] + 1) << path;
   }
 }
 

@@ -2,12 +2,14 @@
 // translation, samples, damaged files.
 #include <gtest/gtest.h>
 
-#include "loaders/loaded_module.h"
+#include "support/loader_fixture.h"
 #include "support/unis669_writer.h"
 
 namespace {
 
-TEST(Loader669, BothVariantsLoadTheSameWay) {
+class Loader669 : public LoaderFixture {};
+
+TEST_F(Loader669, BothVariantsLoadTheSameWay) {
   struct Case {
     const char* magic;
     const char* trackerName;
@@ -16,38 +18,36 @@ TEST(Loader669, BothVariantsLoadTheSameWay) {
     Unis669Writer w;
     w.magic(c.magic).message("Sonic Boom").sample({.name = "drum", .data = {1, 2, 3}});
     w.patterns(3).orders({0, 2, 1});
-    LoadedModule m(w.Bytes());
-    ASSERT_EQ(m.result, 0) << c.magic;
-    EXPECT_EQ(m.FormatName(), "UNIS 669");
-    EXPECT_EQ(m.LoaderVersion(), "669 loader v0.4");
-    EXPECT_EQ(Text(m.module.trackerName), c.trackerName);
-    EXPECT_EQ(Text(m.module.title), "Sonic Boom");
-    EXPECT_EQ(m.module.numChannels, 8);
-    EXPECT_EQ(m.module.numPatterns, 3);
-    EXPECT_EQ(m.module.numTracks, 24);
-    EXPECT_EQ(m.module.numSamples, 1);
-    EXPECT_EQ(m.module.numInstruments, 1);
-    EXPECT_EQ(m.module.numOrders, 3);
-    EXPECT_EQ(m.module.orders[1], 2);
-    EXPECT_EQ(m.module.initSpeed, 4);
-    EXPECT_EQ(m.module.initTempo, 78);
-    EXPECT_EQ(m.module.songFlags, uint32_t{SONG_PERIOD_TABLES});
-    EXPECT_EQ(Text(m.module.samples[0].name), "drum");
-    EXPECT_EQ(Text(m.module.instruments[0].name), "drum");
+    ASSERT_EQ(Load(w.Bytes()), 0) << c.magic;
+    EXPECT_EQ(FormatName(), "UNIS 669");
+    EXPECT_EQ(LoaderVersion(), "669 loader v0.4");
+    EXPECT_EQ(Text(module.trackerName), c.trackerName);
+    EXPECT_EQ(Text(module.title), "Sonic Boom");
+    EXPECT_EQ(module.numChannels, 8);
+    EXPECT_EQ(module.numPatterns, 3);
+    EXPECT_EQ(module.numTracks, 24);
+    EXPECT_EQ(module.numSamples, 1);
+    EXPECT_EQ(module.numInstruments, 1);
+    EXPECT_EQ(module.numOrders, 3);
+    EXPECT_EQ(module.orders[1], 2);
+    EXPECT_EQ(module.initSpeed, 4);
+    EXPECT_EQ(module.initTempo, 78);
+    EXPECT_EQ(module.songFlags, uint32_t{SONG_PERIOD_TABLES});
+    EXPECT_EQ(Text(module.samples[0].name), "drum");
+    EXPECT_EQ(Text(module.instruments[0].name), "drum");
   }
 }
 
-TEST(Loader669, TheMessageIsReadInLinesAndItsStartIsTheTitle) {
+TEST_F(Loader669, TheMessageIsReadInLinesAndItsStartIsTheTitle) {
   std::string message = std::string("Song Name -> Sonic") + std::string(18, ' ') +
                         "Composer -> C.C.Catch" + std::string(15, ' ') + "third";
-  LoadedModule m(Unis669Writer().message(message).Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(Text(m.module.message), "Song Name -> Sonic\nComposer -> C.C.Catch\nthird\n");
+  ASSERT_EQ(Load(Unis669Writer().message(message).Bytes()), 0);
+  EXPECT_EQ(Text(module.message), "Song Name -> Sonic\nComposer -> C.C.Catch\nthird\n");
   // The first 36 bytes of the message, its line feed becoming a blank.
-  EXPECT_EQ(Text(m.module.title), "Song Name -> Sonic Composer -> C.C.C");
+  EXPECT_EQ(Text(module.title), "Song Name -> Sonic Composer -> C.C.C");
 }
 
-TEST(Loader669, OrdersEndAtTheEndMarkOrAMissingPattern) {
+TEST_F(Loader669, OrdersEndAtTheEndMarkOrAMissingPattern) {
   struct Case {
     std::vector<uint8_t> orders;
     uint16_t numOrders;
@@ -59,31 +59,29 @@ TEST(Loader669, OrdersEndAtTheEndMarkOrAMissingPattern) {
       {{0xFF}, 0},
   };
   for (const Case& c : cases) {
-    LoadedModule m(Unis669Writer().patterns(3).orders(c.orders).Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.module.numOrders, c.numOrders);
+    ASSERT_EQ(Load(Unis669Writer().patterns(3).orders(c.orders).Bytes()), 0);
+    EXPECT_EQ(module.numOrders, c.numOrders);
   }
 }
 
-TEST(Loader669, PatternTempoOpensChannelZeroAndBreakRowsCountRows) {
+TEST_F(Loader669, PatternTempoOpensChannelZeroAndBreakRowsCountRows) {
   Unis669Writer w;
   w.patterns(4).orders({0, 1, 2, 3});
   w.tempo(0, 6).breakRow(0, 63).tempo(1, 3).breakRow(1, 0).breakRow(2, 31).breakRow(3, 200);
   w.note(0, 0, 0, 24, 0, 15);
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.module.patternRows[0], 64);
-  EXPECT_EQ(m.module.patternRows[1], 1);
-  EXPECT_EQ(m.module.patternRows[2], 32);
-  EXPECT_EQ(m.module.patternRows[3], 64);  // beyond the pattern: all its rows
-  EXPECT_EQ(m.Row(0, 0, 0), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 6, CMD_INSTR, 0, CMD_NOTE, 49,
-                                                  CMD_SET_VOL, 60}));
-  EXPECT_EQ(m.Row(1, 0, 0), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 3}));
-  EXPECT_EQ(m.Row(1, 0, 1), std::vector<uint8_t>{});
-  EXPECT_EQ(m.Row(0, 1, 0), std::vector<uint8_t>{});  // only channel 0 carries the tempo
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(module.patternRows[0], 64);
+  EXPECT_EQ(module.patternRows[1], 1);
+  EXPECT_EQ(module.patternRows[2], 32);
+  EXPECT_EQ(module.patternRows[3], 64);  // beyond the pattern: all its rows
+  EXPECT_EQ(Row(0, 0, 0), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 6, CMD_INSTR, 0, CMD_NOTE, 49,
+                                                CMD_SET_VOL, 60}));
+  EXPECT_EQ(Row(1, 0, 0), (std::vector<uint8_t>{CMD_SPEED_TEMPO, 3}));
+  EXPECT_EQ(Row(1, 0, 1), std::vector<uint8_t>{});
+  EXPECT_EQ(Row(0, 1, 0), std::vector<uint8_t>{});  // only channel 0 carries the tempo
 }
 
-TEST(Loader669, CellsTranslateNoteVolumeAndCommand) {
+TEST_F(Loader669, CellsTranslateNoteVolumeAndCommand) {
   using Cell = Unis669Writer::Cell;
   struct Case {
     Cell cell;
@@ -105,14 +103,13 @@ TEST(Loader669, CellsTranslateNoteVolumeAndCommand) {
       {{0xFF, 0x00, 0xF0}, {}},
   };
   for (const Case& c : cases) {
-    LoadedModule m(Unis669Writer().cell(0, 5, 3, c.cell).Bytes());
-    ASSERT_EQ(m.result, 0);
-    EXPECT_EQ(m.Row(0, 3, 5), c.expected)
+    ASSERT_EQ(Load(Unis669Writer().cell(0, 5, 3, c.cell).Bytes()), 0);
+    EXPECT_EQ(Row(0, 3, 5), c.expected)
         << std::hex << int(c.cell.b0) << " " << int(c.cell.b1) << " " << int(c.cell.b2);
   }
 }
 
-TEST(Loader669, SampleLoopsAndImpossibleHeaders) {
+TEST_F(Loader669, SampleLoopsAndImpossibleHeaders) {
   struct Case {
     Sample669 sample;
     int result;
@@ -122,42 +119,41 @@ TEST(Loader669, SampleLoopsAndImpossibleHeaders) {
   auto ten = std::vector<uint8_t>(10, 0x90);
   const Case cases[] = {
       {{.loopStart = 2, .loopEnd = 8, .data = ten}, 0, 2, 8, SMP_LOOP},
-      {{.loopStart = 0, .loopEnd = 0xFFFFF, .data = ten}, 0, 0, 10, 0},  // end beyond: no loop
-      {{.loopStart = -1, .loopEnd = -1, .data = ten}, 0, 0xFFFFFFFF, 10, 0},
+      {{.loopStart = 0, .loopEnd = 0xFFFFF, .data = ten}, 0, 0, 10, 0},    // end beyond: no loop
+      {{.loopStart = -1, .loopEnd = -1, .data = ten}, 0, 0, 0, 0},         // none: no points left
       {{.loopStart = 0, .loopEnd = 10, .data = ten}, 0, 0, 10, SMP_LOOP},  // ends at the end
       {{.loopStart = 4, .loopEnd = 11, .data = ten}, 0, 4, 10, 0},         // ends beyond: no loop
-      {{.loopStart = 8, .loopEnd = 8, .data = ten}, 0, 8, 8, 0},
+      {{.loopStart = 8, .loopEnd = 8, .data = ten}, 0, 0, 0, 0},
       {{.data = ten, .length = -5}, QX_ERR_STRUCT, 0, 0, 0},
       {{.loopStart = -2, .data = ten}, QX_ERR_STRUCT, 0, 0, 0},
       {{.loopEnd = -3, .data = ten}, QX_ERR_STRUCT, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    LoadedModule m(Unis669Writer().sample(c.sample).Bytes());
+    const int result = Load(Unis669Writer().sample(c.sample).Bytes());
     SCOPED_TRACE(testing::Message() << "loop " << c.sample.loopStart << ".." << c.sample.loopEnd);
-    ASSERT_EQ(m.result, c.result);
+    ASSERT_EQ(result, c.result);
     if (c.result != 0) continue;
-    const MODSAMPLE& s = m.module.samples[0];
+    const MODSAMPLE& s = module.samples[0];
     EXPECT_EQ(s.length, 10u);
     EXPECT_EQ(s.loopStart, c.loopStart);
     EXPECT_EQ(s.loopEnd, c.loopEnd);
     EXPECT_EQ(s.flags, c.flags);  // unsigned data
     EXPECT_EQ(s.c4Speed, 0);
     EXPECT_EQ(s.defaultVol, 64);
-    EXPECT_EQ(m.SampleBytes(0), ten);
+    EXPECT_EQ(SampleBytes(0), ten);
   }
 }
 
-TEST(Loader669, SampleDataFollowsThePatternsInOrder) {
+TEST_F(Loader669, SampleDataFollowsThePatternsInOrder) {
   Unis669Writer w;
   w.patterns(2).sample({.data = {1, 2, 3}}).sample({.data = {}}).sample({.data = {7, 8}});
-  LoadedModule m(w.Bytes());
-  ASSERT_EQ(m.result, 0);
-  EXPECT_EQ(m.SampleBytes(0), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(m.module.samples[1].handle, -1);
-  EXPECT_EQ(m.SampleBytes(2), (std::vector<uint8_t>{7, 8}));
+  ASSERT_EQ(Load(w.Bytes()), 0);
+  EXPECT_EQ(SampleBytes(0), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(module.samples[1].handle, -1);
+  EXPECT_EQ(SampleBytes(2), (std::vector<uint8_t>{7, 8}));
 }
 
-TEST(Loader669, DamagedFilesFailWithTheirCode) {
+TEST_F(Loader669, DamagedFilesFailWithTheirCode) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -175,8 +171,7 @@ TEST(Loader669, DamagedFilesFailWithTheirCode) {
       {"128 patterns", Unis669Writer().patterns(128).Bytes(), 0},
   };
   for (const Case& c : cases) {
-    LoadedModule m(c.file);
-    EXPECT_EQ(m.result, c.result) << c.what;
+    EXPECT_EQ(Load(c.file), c.result) << c.what;
   }
 }
 

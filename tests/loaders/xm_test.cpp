@@ -31,11 +31,8 @@ TEST_F(XmLoad, HeaderGivesCountsNamesAndRules) {
   w.pattern(64).pattern(32);
   w.instrument({.name = "Piano", .samples = {Sample(4)}});
   ASSERT_EQ(Load(w.bytes()), 0);
-  char text[32];
-  loader->GetFormatName(text);
-  EXPECT_STREQ(text, "FastTracker 2.x");
-  loader->GetLoaderVersion(text);
-  EXPECT_STREQ(text, "XM loader v0.4");
+  EXPECT_EQ(FormatName(), "FastTracker 2.x");
+  EXPECT_EQ(LoaderVersion(), "XM loader v0.4");
   EXPECT_STREQ(module.trackerName, "FastTracker v1.04");
   EXPECT_STREQ(module.title, "Tune");
   EXPECT_EQ(module.numChannels, 3);
@@ -46,12 +43,12 @@ TEST_F(XmLoad, HeaderGivesCountsNamesAndRules) {
   EXPECT_EQ(module.patternRows[1], 32);
   EXPECT_EQ(module.initSpeed, 4);
   EXPECT_EQ(module.initTempo, 140);
-  EXPECT_EQ(module.songFlags, 0x3643u);
+  EXPECT_EQ(module.songFlags, SONG_XM_RULES | SONG_LINEAR_SLIDES);
   EXPECT_STREQ(module.instruments[0].name, "Piano");
-  EXPECT_EQ(module.instruments[0].flags, 0x80);
+  EXPECT_EQ(module.instruments[0].flags, INS_XM);
 
   ASSERT_EQ(Load(w.linear(false).restart(3).bytes()), 0);
-  EXPECT_EQ(module.songFlags, 0x3641u);
+  EXPECT_EQ(module.songFlags, SONG_XM_RULES | SONG_PERIOD_TABLES);
   EXPECT_EQ(module.restartOrder, 0);  // beyond the song: from the start
 }
 
@@ -90,13 +87,9 @@ TEST_F(XmLoad, PackedAndUnpackedCellsReadAlike) {
   }
 }
 
-struct RowCase {
-  const char* what;
-  XmCellSpec cell;
-  Bytes expected;
-};
+using XmRowCase = RowCase<XmCellSpec>;
 
-class XmRows : public XmLoad, public ::testing::WithParamInterface<RowCase> {};
+class XmRows : public XmLoad, public ::testing::WithParamInterface<XmRowCase> {};
 
 TEST_P(XmRows, CellTranslatesToCommands) {
   XmWriter w;
@@ -108,51 +101,48 @@ TEST_P(XmRows, CellTranslatesToCommands) {
 INSTANTIATE_TEST_SUITE_P(
     Cells, XmRows,
     ::testing::Values(
-        RowCase{"highest note", {.note = 96}, {CMD_NOTE, 95}},
-        RowCase{"note past the range", {.note = 130}, {}},
-        RowCase{"volume 0x10", {.volume = 0x10}, {CMD_SET_VOL, 0}},
-        RowCase{"volume 0x50", {.volume = 0x50}, {CMD_SET_VOL, 64}},
-        RowCase{"volume 0x51", {.volume = 0x51}, {}}, RowCase{"volume 0x0F", {.volume = 0x0F}, {}},
-        RowCase{"slide down 0", {.volume = 0x60}, {}},
-        RowCase{"slide down", {.volume = 0x63}, {CMD_VOL_SLIDE_MEM, 3}},
-        RowCase{"slide up", {.volume = 0x74}, {CMD_VOL_SLIDE_MEM, 0x40}},
-        RowCase{"fine down", {.volume = 0x82}, {CMD_EXTENDED, 0xB2}},
-        RowCase{"fine up", {.volume = 0x93}, {CMD_EXTENDED, 0xA3}},
-        RowCase{"vibrato speed", {.volume = 0xA5}, {CMD_VIBRATO, 0x50}},
-        RowCase{"vibrato depth", {.volume = 0xB6}, {CMD_VIBRATO, 6}},
-        RowCase{"panning", {.volume = 0xC8}, {CMD_SET_PAN, 0x80}},
-        RowCase{"pan slide left", {.volume = 0xD2}, {CMD_PAN_SLIDE, 2}},
-        RowCase{"pan slide right 0", {.volume = 0xE0}, {}},
-        RowCase{"pan slide right", {.volume = 0xE2}, {CMD_PAN_SLIDE, 0x20}},
-        RowCase{"tone portamento", {.volume = 0xF3}, {CMD_TONE_PORTA, 0x30}},
-        RowCase{"arpeggio", {.effect = 0, .parameter = 0x37}, {CMD_ARPEGGIO, 0x37}},
-        RowCase{"jump", {.effect = 0xB, .parameter = 2}, {CMD_JUMP, 2}},
-        RowCase{"break", {.effect = 0xD, .parameter = 0x16}, {CMD_BREAK, 0x16}},
-        RowCase{"extended", {.effect = 0xE, .parameter = 0x62}, {CMD_EXTENDED, 0x62}},
-        RowCase{"speed or tempo", {.effect = 0xF, .parameter = 0x7D}, {CMD_SPEED_TEMPO, 0x7D}},
-        RowCase{"volume slide memory", {.effect = 0xA, .parameter = 0}, {CMD_VOL_SLIDE_MEM, 0}},
-        RowCase{"volume slide", {.effect = 0xA, .parameter = 0x0F}, {CMD_VOL_SLIDE_MEM, 0x0F}},
-        RowCase{"global volume", {.effect = 0x10, .parameter = 0x50}, {CMD_SET_GVOL, 128}},
-        RowCase{"global volume 32", {.effect = 0x10, .parameter = 0x20}, {CMD_SET_GVOL, 64}},
-        RowCase{"global slide", {.effect = 0x11, .parameter = 0x10}, {CMD_GVOL_SLIDE, 0x10}},
-        RowCase{"key off", {.effect = 0x14, .parameter = 3}, {CMD_KEY_OFF}},
-        RowCase{"pan slide", {.effect = 0x19, .parameter = 0x0F}, {CMD_PAN_SLIDE, 0x0F}},
-        RowCase{"retrigger", {.effect = 0x1B, .parameter = 0x32}, {CMD_RETRIG, 0x32}},
-        RowCase{"tremor", {.effect = 0x1D, .parameter = 0x21}, {CMD_TREMOR, 0x21}},
-        RowCase{"extra fine up", {.effect = 0x21, .parameter = 0x12}, {CMD_XFINE_PORTA_UP, 2}},
-        RowCase{"extra fine down", {.effect = 0x21, .parameter = 0x23}, {CMD_XFINE_PORTA_DOWN, 3}},
-        RowCase{"extra fine other", {.effect = 0x21, .parameter = 0x33}, {}},
-        RowCase{"envelope position dropped", {.effect = 0x15, .parameter = 3}, {}},
-        RowCase{"beyond the table", {.effect = 0x40, .parameter = 3}, {}},
-        RowCase{"order of fields",
-                {.note = 13, .instrument = 1, .volume = 0x40, .effect = 0xC, .parameter = 9},
-                {CMD_INSTR, 0, CMD_NOTE, 12, CMD_SET_VOL, 0x30, CMD_SET_VOL, 9}}),
-    [](const auto& info) {
-      std::string name = info.param.what;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+        XmRowCase{"highest note", {.note = 96}, {CMD_NOTE, 95}},
+        XmRowCase{"note past the range", {.note = 130}, {}},
+        XmRowCase{"volume 0x10", {.volume = 0x10}, {CMD_SET_VOL, 0}},
+        XmRowCase{"volume 0x50", {.volume = 0x50}, {CMD_SET_VOL, 64}},
+        XmRowCase{"volume 0x51", {.volume = 0x51}, {}},
+        XmRowCase{"volume 0x0F", {.volume = 0x0F}, {}},
+        XmRowCase{"slide down 0", {.volume = 0x60}, {}},
+        XmRowCase{"slide down", {.volume = 0x63}, {CMD_VOL_SLIDE_MEM, 3}},
+        XmRowCase{"slide up", {.volume = 0x74}, {CMD_VOL_SLIDE_MEM, 0x40}},
+        XmRowCase{"fine down", {.volume = 0x82}, {CMD_EXTENDED, 0xB2}},
+        XmRowCase{"fine up", {.volume = 0x93}, {CMD_EXTENDED, 0xA3}},
+        XmRowCase{"vibrato speed", {.volume = 0xA5}, {CMD_VIBRATO, 0x50}},
+        XmRowCase{"vibrato depth", {.volume = 0xB6}, {CMD_VIBRATO, 6}},
+        XmRowCase{"panning", {.volume = 0xC8}, {CMD_SET_PAN, 0x80}},
+        XmRowCase{"pan slide left", {.volume = 0xD2}, {CMD_PAN_SLIDE, 2}},
+        XmRowCase{"pan slide right 0", {.volume = 0xE0}, {}},
+        XmRowCase{"pan slide right", {.volume = 0xE2}, {CMD_PAN_SLIDE, 0x20}},
+        XmRowCase{"tone portamento", {.volume = 0xF3}, {CMD_TONE_PORTA, 0x30}},
+        XmRowCase{"arpeggio", {.effect = 0, .parameter = 0x37}, {CMD_ARPEGGIO, 0x37}},
+        XmRowCase{"jump", {.effect = 0xB, .parameter = 2}, {CMD_JUMP, 2}},
+        XmRowCase{"break", {.effect = 0xD, .parameter = 0x16}, {CMD_BREAK, 0x16}},
+        XmRowCase{"extended", {.effect = 0xE, .parameter = 0x62}, {CMD_EXTENDED, 0x62}},
+        XmRowCase{"speed or tempo", {.effect = 0xF, .parameter = 0x7D}, {CMD_SPEED_TEMPO, 0x7D}},
+        XmRowCase{"volume slide memory", {.effect = 0xA, .parameter = 0}, {CMD_VOL_SLIDE_MEM, 0}},
+        XmRowCase{"volume slide", {.effect = 0xA, .parameter = 0x0F}, {CMD_VOL_SLIDE_MEM, 0x0F}},
+        XmRowCase{"global volume", {.effect = 0x10, .parameter = 0x50}, {CMD_SET_GVOL, 128}},
+        XmRowCase{"global volume 32", {.effect = 0x10, .parameter = 0x20}, {CMD_SET_GVOL, 64}},
+        XmRowCase{"global slide", {.effect = 0x11, .parameter = 0x10}, {CMD_GVOL_SLIDE, 0x10}},
+        XmRowCase{"key off", {.effect = 0x14, .parameter = 3}, {CMD_KEY_OFF}},
+        XmRowCase{"pan slide", {.effect = 0x19, .parameter = 0x0F}, {CMD_PAN_SLIDE, 0x0F}},
+        XmRowCase{"retrigger", {.effect = 0x1B, .parameter = 0x32}, {CMD_RETRIG, 0x32}},
+        XmRowCase{"tremor", {.effect = 0x1D, .parameter = 0x21}, {CMD_TREMOR, 0x21}},
+        XmRowCase{"extra fine up", {.effect = 0x21, .parameter = 0x12}, {CMD_XFINE_PORTA_UP, 2}},
+        XmRowCase{
+            "extra fine down", {.effect = 0x21, .parameter = 0x23}, {CMD_XFINE_PORTA_DOWN, 3}},
+        XmRowCase{"extra fine other", {.effect = 0x21, .parameter = 0x33}, {}},
+        XmRowCase{"envelope position dropped", {.effect = 0x15, .parameter = 3}, {}},
+        XmRowCase{"beyond the table", {.effect = 0x40, .parameter = 3}, {}},
+        XmRowCase{"order of fields",
+                  {.note = 13, .instrument = 1, .volume = 0x40, .effect = 0xC, .parameter = 9},
+                  {CMD_INSTR, 0, CMD_NOTE, 12, CMD_SET_VOL, 0x30, CMD_SET_VOL, 9}}),
+    NameAfterWhat());
 
 TEST_F(XmLoad, SamplesAreNumberedAcrossInstrumentsWithTheirData) {
   XmSampleSpec a = Sample(4);
