@@ -1,6 +1,6 @@
 // The two sub-command families: extended (x sub-command, y value) and special, which reaches most
 // extended sub-commands under other numbers and adds past-note actions and envelope switches.
-#include "playback/effects.h"
+#include "playback/oscillator.h"
 #include "playback/handlers.h"
 #include "playback/sequencer.h"
 #include "playback/voices.h"

@@ -7,7 +7,7 @@
 #include "engine/debug.h"
 #include "engine/memory.h"
 #include "model/track.h"
-#include "playback/effects.h"
+#include "playback/oscillator.h"
 #include "playback/voices.h"
 
 namespace {
@@ -256,10 +256,13 @@ const uint8_t* ChannelRow(PlayState& s, int c) {
 }
 
 void ProcessChannelRow(PlayState& s, int c) {
+  s.current = s.ChannelRecord(c);
+  if (const uint8_t* record = ChannelRow(s, c); record != nullptr) PlayChannelRecord(s, c, record);
+}
+
+void PlayChannelRecord(PlayState& s, int c, const uint8_t* record) {
   CHANREC& r = *s.ChannelRecord(c);
   s.current = &r;
-  const uint8_t* record = ChannelRow(s, c);
-  if (record == nullptr) return;
   // The new-note action reads the state before this tick's commands; only a note reads it.
   if (RowHasNote(record)) s.scratch = r;
 

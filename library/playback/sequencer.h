@@ -46,6 +46,8 @@ uint16_t RowsAt(const PlayState& s, int order);
 const uint8_t* ChannelRow(PlayState& s, int c);
 // One tick of channel c: its row's commands, then the period and volume for its voice.
 void ProcessChannelRow(PlayState& s, int c);
+// The same for a row record given (header byte first, as a track holds it).
+void PlayChannelRecord(PlayState& s, int c, const uint8_t* record);
 // Tick 0 of row 0 of `order` on the next tick, without a row advance; pending breaks, jumps and
 // delays are dropped, channels and voices start afresh.
 void EnterPosition(PlayState& s, int order);

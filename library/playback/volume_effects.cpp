@@ -1,7 +1,7 @@
 // Volume commands: slides in their plain, fine and volume-column forms, set volume, tremolo,
 // tremor and retrigger with volume change.
-#include "playback/effects.h"
 #include "playback/handlers.h"
+#include "playback/oscillator.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Effect handlers as numbers: what each command does to volume, pitch and panning tick by tick.
 #include <gtest/gtest.h>
 
-#include "playback/effects.h"
-#include "support/play_harness.h"
+#include "playback/oscillator.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ class EffectsTest : public ::testing::Test {
   }
   // Note 48 of instrument 0, sounding at period 1712 and volume 64.
   void StartNote() { h.PlayRow({{InstrCmd(0), NoteCmd(48)}}); }
-  Ticks Volumes(const ChannelRow& row) {
+  Ticks Volumes(const ChannelCommands& row) {
     return h.Watch({row}, [&] { return int{h.Channel(0).volume}; });
   }
-  Ticks Periods(const ChannelRow& row) {
+  Ticks Periods(const ChannelCommands& row) {
     return h.Watch({row}, [&] { return static_cast<int>(h.Channel(0).period); });
   }
-  PlayHarness h;
+  CommandHarness h;
 };
 
 TEST_F(EffectsTest, ArpeggioCyclesNoteThirdFifth) {

@@ -4,9 +4,8 @@
 
 #include <set>
 
-#include "playback/effects.h"
+#include "support/command_harness.h"
 #include "support/mod_writer.h"
-#include "support/play_harness.h"
 #include "support/player_harness.h"
 
 namespace {
@@ -135,7 +134,7 @@ TEST_F(ModEffectsTest, RandomVibratoRepeatsInEveryRender) {
 // Pattern loop reached through the special command keeps its parameter: 0 repeats 0xB2. The
 // harness plays the rows; the sequencer's loop state shows where the next row would go.
 TEST(SpecialLoopTest, ZeroRepeatsTheLoopCommand) {
-  PlayHarness h(1);
+  CommandHarness h(1);
   h.AddSampleInstruments(1);
   h.Start();
   h.s.seq.row = 4;

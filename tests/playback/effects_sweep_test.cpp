@@ -6,7 +6,7 @@
 #include <random>
 
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ const Variant kVariants[] = {
     {"pattern delay repetition", 0x48, 3, true, true, false, 1},
 };
 
-void AddEnvelopes(PlayHarness& h) {
+void AddEnvelopes(CommandHarness& h) {
   for (MODINSTR& ins : h.instruments) {
     ins.volEnv.flags = ENV_ON | ENV_SUSTAIN | ENV_LOOP;
     ins.volEnv.numPoints = 4;
@@ -58,7 +58,7 @@ void AddEnvelopes(PlayHarness& h) {
 }
 
 // Everything a tick may leave behind lies inside its documented range.
-void CheckInvariants(const PlayHarness& h, const std::string& where) {
+void CheckInvariants(const CommandHarness& h, const std::string& where) {
   const PlayState& s = h.s;
   ASSERT_GE(s.seq.globalVolume, 0) << where;
   ASSERT_LE(s.seq.globalVolume, 128) << where;
@@ -99,7 +99,7 @@ class SweepTest : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(SweepTest, EveryCommandAndParameter) {
   const Variant& v = GetParam();
-  PlayHarness h(1, v.songFlags);
+  CommandHarness h(1, v.songFlags);
   h.module.initSpeed = static_cast<uint8_t>(v.speed);
   h.AddSampleInstruments(3);
   h.samples[2].length = 300;  // shorter than most offsets
@@ -116,7 +116,7 @@ TEST_P(SweepTest, EveryCommandAndParameter) {
       h.device.ClearLog();
       h.s.seq.speed = static_cast<uint16_t>(v.speed);  // speed commands of the last round stay
       if (v.playing) h.PlayRow({{InstrCmd(static_cast<uint8_t>(param % 3)), NoteCmd(48)}});
-      ChannelRow row;
+      ChannelCommands row;
       if (v.withNote)
         row = {InstrCmd(static_cast<uint8_t>(param % 4)),
                NoteCmd(static_cast<uint8_t>(param % 120))};
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(States, SweepTest, ::testing::ValuesIn(kVariants), [](c
 // the voice table stay consistent however commands meet.
 TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
   for (uint32_t flags : {0u, 0x48u, 0x480u, 0x48B7u, 0x3643u, 0xFFFFu}) {
-    PlayHarness h(4, flags);
+    CommandHarness h(4, flags);
     h.module.initSpeed = 4;
     h.AddSampleInstruments(4);
     AddEnvelopes(h);
@@ -157,7 +157,7 @@ TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     for (int rowIndex = 0; rowIndex < 400; ++rowIndex) {
       Row row(4);
-      for (ChannelRow& ch : row) {
+      for (ChannelCommands& ch : row) {
         if (pick(2) == 0) ch.push_back(InstrCmd(static_cast<uint8_t>(pick(5))));
         if (pick(2) == 0) ch.push_back(NoteCmd(static_cast<uint8_t>(pick(121))));
         for (int k = pick(3); k > 0; --k)

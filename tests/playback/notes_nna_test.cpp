@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class NnaTest : public ::testing::Test {
     CHANREC* r = h.s.voiceOwner[voice];
     return r != nullptr && (r->state & REC_BG_RECORD) ? r : nullptr;
   }
-  PlayHarness h;
+  CommandHarness h;
 };
 
 TEST_F(NnaTest, ContinueOccupiesThreeVoices) {
@@ -93,7 +93,7 @@ TEST_F(NnaTest, DuplicateCheckCutsTheSameNote) {
       {0, 48, 0, {0, 1}},  // no check
   };
   for (const Case& c : cases) {
-    PlayHarness p(1);
+    CommandHarness p(1);
     p.AddSampleInstruments(2);
     for (MODINSTR& i : p.instruments) {
       i.nna = 1;
@@ -175,7 +175,7 @@ TEST_F(NnaTest, PastNoteActions) {
 }
 
 TEST_F(NnaTest, PastNoteActionsLeaveOtherChannelsAlone) {
-  PlayHarness p(2);
+  CommandHarness p(2);
   p.AddSampleInstruments(1);
   p.instruments[0].nna = 1;
   p.Start();
@@ -192,7 +192,7 @@ TEST_F(NnaTest, OutOfVoicesCutsTheOldNote) {
   PlayNote(48);
   for (int v = 1; v < kVoices; ++v) {  // every other voice plays a sound effect
     CHANREC* fx = AllocBackgroundRecord(h.s);
-    fx->state = REC_EFFECT;
+    fx->state = REC_SOUND_EFFECT;
     fx->voice = static_cast<int8_t>(v);
     h.s.voiceOwner[v] = fx;
     h.device.active[v] = true;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class VoiceAllocTest : public ::testing::Test {
       h.device.active[v] = true;
     }
   }
-  PlayHarness h{2};
+  CommandHarness h{2};
 };
 
 TEST_F(VoiceAllocTest, ResetSilencesEveryVoiceAndEmptiesRecords) {
@@ -126,13 +126,13 @@ TEST_F(VoiceAllocTest, TakesInaudibleVoicesBeforeRefusing) {
        false},
       {"sounding effect",
        [](CHANREC& r, RecordingDevice&, int) {
-         r.state = REC_EFFECT;
+         r.state = REC_SOUND_EFFECT;
          r.fade = 0;
        },
        false},
       {"ended effect",
        [](CHANREC& r, RecordingDevice& d, int v) {
-         r.state = REC_EFFECT;
+         r.state = REC_SOUND_EFFECT;
          d.active[v] = false;
        },
        true},
@@ -167,7 +167,7 @@ namespace {
 
 TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndEffectsForLast) {
   FillVoices();
-  for (int v = 0; v < kVoices; ++v) h.s.voiceOwner[v]->state = REC_EFFECT;
+  for (int v = 0; v < kVoices; ++v) h.s.voiceOwner[v]->state = REC_SOUND_EFFECT;
   CHANREC* starting = h.s.voiceOwner[10];
   starting->state = REC_CHANNEL;
   starting->trigger = TRIG_START;
@@ -177,12 +177,12 @@ TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndEffectsForLast) {
   h.s.voiceOwner[20] = sounding;  // back as a sounding effect
   h.device.active[20] = true;
   sounding->voice = 20;
-  sounding->state = REC_EFFECT;
+  sounding->state = REC_SOUND_EFFECT;
   EXPECT_EQ(AllocVoice(h.s, true), 10);
   h.s.voiceOwner[10] = starting;
   h.device.active[10] = true;
   starting->voice = 10;
-  starting->state = REC_EFFECT;
+  starting->state = REC_SOUND_EFFECT;
   starting->trigger = 0;
   EXPECT_EQ(AllocVoice(h.s, true), 63);  // the quietest effect
 }
