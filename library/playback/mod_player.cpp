@@ -148,21 +148,21 @@ void ModPlayer::Tick() {
   std::lock_guard<std::mutex> guard(lock_);
   SequencerState& q = state_.seq;
   if (q.startCountdown != 0) {
-    if (q.startCountdown != -1) --q.startCountdown;
+    if (q.startCountdown != kCountdownEnded) --q.startCountdown;
     return;
   }
   if (q.order >= module_.numOrders || state_.records == nullptr) return;
   ++q.tick;
   if (q.tick >= q.speed) {
     if (loopAdjust_ == -1 && ElapsedMs() >= timeline_.songLengthMs) {
-      q.startCountdown = -1;
+      q.startCountdown = kCountdownEnded;
       loopAdjust_ = 0;
     }
     // A song whose scan stopped at the ceiling ends there: this row advance ends it as a jump to a
     // played order would, and it stops or starts again as any song does.
     if (timeline_.capped && loopAdjust_ != -1 && ElapsedMs() >= timeline_.songLengthMs) {
       q.songEnd = true;
-      q.orderStep = 3;
+      q.orderStep = OrderStep::Next;
     }
     ReleaseDelayedNotes(state_);
     switch (AdvanceRow(state_, state_.options.repeatSong)) {

@@ -26,7 +26,7 @@ TEST(SequencerStart, TwoSilentTicksThenRowZeroOfOrderZero) {
   for (int i = 0; i < 2; ++i) {
     h.Tick();
     EXPECT_EQ(h.seq().tick, 6) << i;
-    EXPECT_EQ(h.seq().orderStep, 2) << i;
+    EXPECT_EQ(h.seq().orderStep, OrderStep::Enter) << i;
     EXPECT_FALSE(h.seq().visited[0]) << i;
   }
   h.Tick();
