@@ -1,7 +1,7 @@
 // The two sub-command families: extended (x sub-command, y value) and special, which reaches most
 // extended sub-commands under other numbers and adds past-note actions and envelope switches.
-#include "playback/oscillator.h"
 #include "playback/handlers.h"
+#include "playback/oscillator.h"
 #include "playback/sequencer.h"
 #include "playback/voices.h"
 
@@ -70,15 +70,12 @@ void NoteDelay(PlayState& s, CHANREC& r, int y) {
   }
 }
 
-// Extended sub-commands by x.
+// Extended sub-commands by x (EXT_ in model/commands.h).
 constexpr SubCommand kExtended[16] = {
     NoEffect, FinePortaUp,     FinePortaDown, NoEffect,       VibratoWaveform, NoEffect,
     Loop,     TremoloWaveform, SetChannelPan, RetriggerEvery, FineVolumeUp,    FineVolumeDown,
     CutAfter, NoteDelay,       Delay,         NoEffect,
 };
-
-// The extended sub-command each special x stands for (0: none; 7, 9 and 10 are the special's own).
-constexpr uint8_t kSpecialAsExtended[16] = {0, 3, 5, 4, 7, 0, 14, 0, 8, 0, 0, 6, 12, 13, 14, 0};
 
 // Past-note actions on the old notes this channel left on background voices.
 template <typename Action>
@@ -145,13 +142,13 @@ void CmdSpecial(PlayState& s, uint8_t param) {
   uint8_t p = Remember(r.specialMem, param);
   int x = HighNibble(p);
   int y = LowNibble(p);
-  if (x == 7 || p == 0x91) {
+  if (x == SPECIAL_PAST_NOTES || p == 0x91) {
     if (FirstTick(s)) SpecialAction(s, r, p);
-  } else if (x == 10) {
+  } else if (x == SPECIAL_HIGH_OFFSET) {
     r.offsetHigh = static_cast<uint32_t>(y) << 16;
-  } else if (x == 15) {
+  } else if (x == SPECIAL_MACRO) {
     r.macroSelect = static_cast<uint8_t>(y);  // the macro Z00..Z7F run
   } else {
-    kExtended[kSpecialAsExtended[x]](s, r, y);
+    CmdExtended(s, SpecialAsExtended(p));
   }
 }
