@@ -83,6 +83,24 @@ enum : uint8_t {
   SPECIAL_MACRO = 0xF,        // the channel's macro for CMD_MIDI_MACRO
 };
 
+// CMD_SPECIAL parameters of SPECIAL_PAST_NOTES and SPECIAL_SOUND.
+enum : uint8_t {
+  SPECIAL_PAST_CUT = 0x70,        // the channel's past notes stop
+  SPECIAL_PAST_OFF = 0x71,        // the past notes' keys are released
+  SPECIAL_PAST_FADE = 0x72,       // the past notes fade out
+  SPECIAL_NNA_CUT = 0x73,         // the next note's new-note action: cut
+  SPECIAL_NNA_CONTINUE = 0x74,    // the next note's new-note action: continue
+  SPECIAL_NNA_OFF = 0x75,         // the next note's new-note action: note off
+  SPECIAL_NNA_FADE = 0x76,        // the next note's new-note action: note fade
+  SPECIAL_VOL_ENV_OFF = 0x77,     // volume envelope off
+  SPECIAL_VOL_ENV_ON = 0x78,      // volume envelope on
+  SPECIAL_PAN_ENV_OFF = 0x79,     // panning envelope off
+  SPECIAL_PAN_ENV_ON = 0x7A,      // panning envelope on
+  SPECIAL_FILTER_ENV_OFF = 0x7B,  // filter envelope (the pitch envelope in filter mode) off
+  SPECIAL_FILTER_ENV_ON = 0x7C,   // filter envelope on
+  SPECIAL_SURROUND = 0x91,        // surround on
+};
+
 // The extended sub-command each special sub-command x stands for. The special's own (above) and
 // those without an effect here (0, 5 the panbrello waveform) have EXT_NONE; 6, the fine pattern
 // delay, plays as a pattern delay.

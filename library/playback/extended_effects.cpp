@@ -86,44 +86,44 @@ void ForPastNotes(PlayState& s, const CHANREC& channel, Action action) {
   }
 }
 
-// 0x70..0x7C and 0x91; false for other values.
+// SPECIAL_PAST_CUT..SPECIAL_FILTER_ENV_ON and SPECIAL_SURROUND; false for other values.
 bool SpecialAction(PlayState& s, CHANREC& r, uint8_t p) {
   switch (p) {
-    case 0x70:
+    case SPECIAL_PAST_CUT:
       ForPastNotes(s, r, [&](CHANREC& b) { ReleaseVoice(s, b); });
       return true;
-    case 0x71:
+    case SPECIAL_PAST_OFF:
       ForPastNotes(s, r, [&](CHANREC& b) { KeyOff(s, b); });
       return true;
-    case 0x72:
+    case SPECIAL_PAST_FADE:
       ForPastNotes(s, r, [](CHANREC& b) { b.state |= REC_BACKGROUND; });
       return true;
-    case 0x73:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-      r.nnaOverride = static_cast<uint8_t>(p - 0x72);
+    case SPECIAL_NNA_CUT:
+    case SPECIAL_NNA_CONTINUE:
+    case SPECIAL_NNA_OFF:
+    case SPECIAL_NNA_FADE:
+      r.nnaOverride = static_cast<uint8_t>(p - SPECIAL_NNA_CUT + 1);  // the action + 1
       return true;
-    case 0x77:
+    case SPECIAL_VOL_ENV_OFF:
       r.volEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
       return true;
-    case 0x78:
+    case SPECIAL_VOL_ENV_ON:
       r.volEnvState.flags |= ENV_ON;
       return true;
-    case 0x79:
+    case SPECIAL_PAN_ENV_OFF:
       r.panEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
       return true;
-    case 0x7A:
+    case SPECIAL_PAN_ENV_ON:
       r.panEnvState.flags |= ENV_ON;
       return true;
-    case 0x7B:
+    case SPECIAL_FILTER_ENV_OFF:
       r.filterEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
       return true;
-    case 0x7C:
+    case SPECIAL_FILTER_ENV_ON:
       if (r.ins != nullptr && (r.ins->pitchEnv.flags & ENV_FILTER) && r.filterEnvState.points)
         r.filterEnvState.flags |= ENV_ON;
       return true;
-    case 0x91:
+    case SPECIAL_SURROUND:
       r.mixFlags |= MIX_SURROUND;
       return true;
     default:
@@ -142,7 +142,7 @@ void CmdSpecial(PlayState& s, uint8_t param) {
   uint8_t p = Remember(r.specialMem, param);
   int x = HighNibble(p);
   int y = LowNibble(p);
-  if (x == SPECIAL_PAST_NOTES || p == 0x91) {
+  if (x == SPECIAL_PAST_NOTES || p == SPECIAL_SURROUND) {
     if (FirstTick(s)) SpecialAction(s, r, p);
   } else if (x == SPECIAL_HIGH_OFFSET) {
     r.offsetHigh = static_cast<uint32_t>(y) << 16;

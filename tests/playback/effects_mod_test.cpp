@@ -49,7 +49,7 @@ class ModEffectsTest : public ::testing::Test {
   PlayerHarness h;
 };
 
-// ProTracker periods carry 8 extra units (songFlags 0x8): note 48 is period 1720.
+// ProTracker periods carry 8 extra units (SONG_PERIOD_PLUS8): note 48 is period 1720.
 int64_t Hz(int period) {
   return 14317456 / period;
 }
@@ -70,7 +70,7 @@ TEST_F(ModEffectsTest, NoteDelay) {
     uint8_t param;
     std::vector<int> starts;
   };
-  // ProTracker rules lack songFlags 0x10: a delay of 0 suppresses the note.
+  // ProTracker rules lack SONG_DELAY0_PLAYS: a delay of 0 suppresses the note.
   const Case cases[] = {{0xD3, {3}}, {0xD0, {}}, {0xD7, {}}};
   for (const Case& c : cases) {
     PlayerHarness fresh;

@@ -5,10 +5,23 @@
 
 #include <random>
 
+#include "playback/oscillator.h"
 #include "playback/voices.h"
 #include "support/command_harness.h"
 
 namespace {
+
+// The rules the loaders set for each tracker's modules.
+constexpr uint32_t kProTrackerRules = SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY;
+constexpr uint32_t kScreamTrackerRules = SONG_PORTA_SILENT_START | SONG_PORTA_KEY_ON;
+constexpr uint32_t kImpulseRules = SONG_PERIOD_TABLES | SONG_LINEAR_FREQ | SONG_FADE_RULES |
+                                   SONG_DELAY0_PLAYS | SONG_INSTR_RESTARTS |
+                                   SONG_PORTA_SILENT_START | SONG_IT_MDL | SONG_NO_CHANNEL_PAN;
+constexpr uint32_t kFastTrackerLinearRules =
+    SONG_PERIOD_TABLES | SONG_LINEAR_FREQ | SONG_NOTE_SAMPLE_ONLY | SONG_PORTA_ENV_RESTART |
+    SONG_PORTA_KEY_ON | SONG_OFFSET_STOPS | SONG_KEYOFF_SILENCES;
+// Every rule bit at once, whether any loader sets them together or not.
+constexpr uint32_t kEveryRule = 0xFFFF;
 
 struct Variant {
   const char* name;
@@ -23,12 +36,12 @@ struct Variant {
 const Variant kVariants[] = {
     {"silent channel", 0, 3, false, false, false, 0},
     {"playing note", 0, 3, true, false, false, 0},
-    {"ProTracker rules with a note", 0x48, 3, true, true, false, 0},
-    {"Impulse rules with envelopes", 0x48B7, 3, true, true, true, 0},
-    {"FastTracker linear rules", 0x3643, 3, true, true, true, 0},
-    {"finetune table", 0x1, 3, true, true, false, 0},
-    {"one tick per row", 0x10, 1, true, true, true, 0},
-    {"pattern delay repetition", 0x48, 3, true, true, false, 1},
+    {"ProTracker rules with a note", kProTrackerRules, 3, true, true, false, 0},
+    {"Impulse rules with envelopes", kImpulseRules, 3, true, true, true, 0},
+    {"FastTracker linear rules", kFastTrackerLinearRules, 3, true, true, true, 0},
+    {"finetune table", SONG_PERIOD_TABLES, 3, true, true, false, 0},
+    {"one tick per row", SONG_DELAY0_PLAYS, 1, true, true, true, 0},
+    {"pattern delay repetition", kProTrackerRules, 3, true, true, false, 1},
 };
 
 void AddEnvelopes(CommandHarness& h) {
@@ -53,7 +66,7 @@ void AddEnvelopes(CommandHarness& h) {
   }
   for (MODSAMPLE& smp : h.samples) {
     smp.flags |= SMP_PAN;
-    smp.autoVib = {40, 30, 0x20 | 0x40 | 3, 0, 0, 20, 0};
+    smp.autoVib = {40, 30, OSC_SWEEP | OSC_FADE_IN | 3, 0, 0, 20, 0};  // random waveform
   }
 }
 
@@ -142,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(States, SweepTest, ::testing::ValuesIn(kVariants), [](c
 // Random rows on four channels for a while, under each rule set: records, background records and
 // the voice table stay consistent however commands meet.
 TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
-  for (uint32_t flags : {0u, 0x48u, 0x480u, 0x48B7u, 0x3643u, 0xFFFFu}) {
+  for (uint32_t flags : {0u, kProTrackerRules, kScreamTrackerRules, kImpulseRules,
+                         kFastTrackerLinearRules, kEveryRule}) {
     CommandHarness h(4, flags);
     h.module.initSpeed = 4;
     h.AddSampleInstruments(4);
@@ -151,7 +165,7 @@ TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
     h.instruments[2].nna = 0;
     h.instruments[3].dupCheck = 2;
     h.instruments[3].dupAction = 0;
-    h.s.options.ghostVoices = flags == 0x48B7u;
+    h.s.options.ghostVoices = flags == kImpulseRules;
     h.Start();
     std::mt19937 rng(flags);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };

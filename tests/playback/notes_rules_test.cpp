@@ -132,7 +132,7 @@ TEST(NotePanningTest, SourcesInOrder) {
   }
 }
 
-// ProTracker rules (songFlags 0x48).
+// ProTracker rules.
 class ModTonePortaTest : public NoteRulesTest {
  protected:
   ModTonePortaTest() : NoteRulesTest(SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY) {}

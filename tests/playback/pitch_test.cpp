@@ -68,7 +68,8 @@ TEST(PitchTest, PeriodZeroHasNoFrequency) {
 }
 
 TEST(PitchTest, EveryNoteByteAndFinetuneStaysInTheTables) {
-  for (uint32_t flags : {0u, 0x1u, 0x3u, 0x8u}) {
+  for (uint32_t flags : {0u, uint32_t{SONG_PERIOD_TABLES}, SONG_PERIOD_TABLES | SONG_LINEAR_FREQ,
+                         uint32_t{SONG_PERIOD_PLUS8}}) {
     CommandHarness h(1, flags);
     h.Start();
     for (int note = 0; note < 256; ++note)

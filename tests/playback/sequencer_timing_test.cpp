@@ -216,7 +216,8 @@ TEST(SongLength, SpecialCommandsTimeAsPlaybackPlaysThem) {
       {"surround S91", {{0, special(0x91)}}, 64},
       {"high offset SA1", {{0, special(0xA1)}}, 64},
   };
-  ItSampleSpec tone{.data = std::vector<uint8_t>(64, 20), .flags = 0x01 | 0x10, .loopEnd = 64};
+  ItSampleSpec tone{
+      .data = std::vector<uint8_t>(64, 20), .flags = 0x01 | 0x10, .loopEnd = 64};  // looped
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ItWriter w;
