@@ -1,5 +1,7 @@
 // The two sub-command families: extended (x sub-command, y value) and special, which reaches most
 // extended sub-commands under other numbers and adds past-note actions and envelope switches.
+#include <array>
+
 #include "playback/handlers.h"
 #include "playback/oscillator.h"
 #include "playback/sequencer.h"
@@ -70,12 +72,24 @@ void NoteDelay(PlayState& s, CHANREC& r, int y) {
   }
 }
 
-// Extended sub-commands by x (EXT_ in model/commands.h).
-constexpr SubCommand kExtended[16] = {
-    NoEffect, FinePortaUp,     FinePortaDown, NoEffect,       VibratoWaveform, NoEffect,
-    Loop,     TremoloWaveform, SetChannelPan, RetriggerEvery, FineVolumeUp,    FineVolumeDown,
-    CutAfter, NoteDelay,       Delay,         NoEffect,
-};
+// Extended sub-commands by x.
+constexpr std::array<SubCommand, 16> kExtended = [] {
+  std::array<SubCommand, 16> table{};
+  table.fill(NoEffect);  // EXT_NONE, EXT_GLISSANDO, EXT_FINETUNE, EXT_INVERT_LOOP
+  table[EXT_FINE_PORTA_UP] = FinePortaUp;
+  table[EXT_FINE_PORTA_DOWN] = FinePortaDown;
+  table[EXT_VIBRATO_WAVEFORM] = VibratoWaveform;
+  table[EXT_PATTERN_LOOP] = Loop;
+  table[EXT_TREMOLO_WAVEFORM] = TremoloWaveform;
+  table[EXT_SET_PAN] = SetChannelPan;
+  table[EXT_RETRIGGER] = RetriggerEvery;
+  table[EXT_FINE_VOL_UP] = FineVolumeUp;
+  table[EXT_FINE_VOL_DOWN] = FineVolumeDown;
+  table[EXT_NOTE_CUT] = CutAfter;
+  table[EXT_NOTE_DELAY] = NoteDelay;
+  table[EXT_PATTERN_DELAY] = Delay;
+  return table;
+}();
 
 // Past-note actions on the old notes this channel left on background voices.
 template <typename Action>
