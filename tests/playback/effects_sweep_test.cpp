@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "playback/notes.h"
 #include "playback/oscillator.h"
 #include "playback/voices.h"
 #include "support/command_harness.h"
@@ -60,9 +61,9 @@ void AddEnvelopes(CommandHarness& h) {
     ins.panEnv.points[0] = {0, 0};
     ins.panEnv.points[1] = {4, 256};
     ins.fadeout = 3000;
-    ins.nna = 1;
-    ins.dupCheck = 1;
-    ins.dupAction = 3;
+    ins.nna = NNA_CONTINUE;
+    ins.dupCheck = DUP_NOTE;
+    ins.dupAction = NNA_NOTE_FADE;
   }
   for (MODSAMPLE& smp : h.samples) {
     smp.flags |= SMP_PAN;
@@ -161,10 +162,10 @@ TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
     h.module.initSpeed = 4;
     h.AddSampleInstruments(4);
     AddEnvelopes(h);
-    h.instruments[1].nna = 2;
-    h.instruments[2].nna = 0;
-    h.instruments[3].dupCheck = 2;
-    h.instruments[3].dupAction = 0;
+    h.instruments[1].nna = NNA_NOTE_OFF;
+    h.instruments[2].nna = NNA_CUT;
+    h.instruments[3].dupCheck = DUP_SAMPLE;
+    h.instruments[3].dupAction = NNA_CUT;
     h.s.options.ghostVoices = flags == kImpulseRules;
     h.Start();
     std::mt19937 rng(flags);
