@@ -40,6 +40,9 @@ enum class OrderStep : uint16_t {
 constexpr uint16_t kTickBeforeRow = 0xFFFF;
 // SequencerState::startCountdown once the song has ended for good: no tick plays any more.
 constexpr int32_t kCountdownEnded = -1;
+// SequencerState::pendingRow and jumpOrder when no loop or jump is pending.
+constexpr int16_t kNoPendingRow = -1;
+constexpr int16_t kNoJump = -1;
 
 struct SequencerState {
   uint16_t tick;             // tick within the row, or kTickBeforeRow
@@ -55,8 +58,8 @@ struct SequencerState {
   uint8_t delayCount;        // running count
   ChannelLoops loopStartRow;  // pattern loop, per channel: the row the loop goes back to
   ChannelLoops loopCount;     // and the passes it has left
-  int16_t pendingRow;        // row to continue from after the current row (-1 none)
-  int16_t jumpOrder;         // target of a position jump in this row, taken at the next row advance
+  int16_t pendingRow;         // row to continue from after the current row, or kNoPendingRow
+  int16_t jumpOrder;          // a position jump's target in this row, or kNoJump
   uint16_t nextPatternStart;  // FastTracker 2's E60: 1 + the row the next order starts at; 0 none
   int32_t startCountdown;     // ticks to skip before playback starts, or kCountdownEnded
   bool visited[kMaxOrders];  // order positions entered since the start or the last wrap

@@ -61,7 +61,7 @@ Advance StepOrder(PlayState& s, bool repeat) {
     // A jump back to where the song has been is its end. The row counts: songs jump within their
     // patterns to rows they have not played yet (B00 with D63 on row 1 of the first order).
     if (jump && q.order < m.numOrders && Played(q, q.order, q.row)) q.songEnd = true;
-    q.jumpOrder = -1;
+    q.jumpOrder = kNoJump;
     q.orderStep = OrderStep::None;
     q.breakRow = 0;
     if (q.order >= m.numOrders || q.songEnd) {
@@ -186,8 +186,8 @@ void PlaybackInit(PlayState& s) {
   q.breakRow = 0;
   q.orderStep = OrderStep::Enter;
   q.startCountdown = 2;  // two silent ticks before the first row
-  q.pendingRow = -1;
-  q.jumpOrder = -1;
+  q.pendingRow = kNoPendingRow;
+  q.jumpOrder = kNoJump;
   q.nextPatternStart = 0;
   q.patternRowCount = RowsAt(s, 0);
   ForgetPlayed(q);
@@ -227,6 +227,12 @@ Advance AdvanceRow(PlayState& s, bool repeat) {
   if (q.orderStep != OrderStep::None) return StepOrder(s, repeat);
   if (q.order >= 0 && q.order < s.module->numOrders) MarkPlayed(q);
   return Advance::Row;
+}
+
+void TakePendingRow(SequencerState& q) {
+  if (q.pendingRow == kNoPendingRow) return;
+  q.row = static_cast<int16_t>(q.pendingRow - 1);  // the next row advance lands on pendingRow
+  q.pendingRow = kNoPendingRow;
 }
 
 void ReleaseDelayedNotes(PlayState& s) {
@@ -303,11 +309,11 @@ void EnterPosition(PlayState& s, int order) {
   q.row = 0;
   q.orderStep = OrderStep::None;
   q.breakRow = 0;
-  q.jumpOrder = -1;
+  q.jumpOrder = kNoJump;
   q.nextPatternStart = 0;
   q.tick = kTickBeforeRow;
   q.pendingDelay = q.delayCount = 0;
-  q.pendingRow = -1;
+  q.pendingRow = kNoPendingRow;
   q.patternRowCount = RowsAt(s, order);
   s.trackAt.fill({});
   if (s.records != nullptr) ResetRecords(s);

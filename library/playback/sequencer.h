@@ -36,6 +36,9 @@ enum class Advance {
 // Moves to the next row (the tick's row advance after the tick counter ran out): pattern delay,
 // pattern end, break and jump. With repeat the song goes on at its start after its end.
 Advance AdvanceRow(PlayState& s, bool repeat);
+// After a tick's commands: the row a pattern loop asked for becomes the one the next row advance
+// lands on.
+void TakePendingRow(SequencerState& q);
 // Records whose voice still holds a delayed note release it: the delay outlasted the row.
 void ReleaseDelayedNotes(PlayState& s);
 // Rows of the pattern at order position `order`; 0 for a position or pattern the song does not

@@ -173,10 +173,7 @@ SongTimeline ScanSong(PlayState& s) {
         Apply(s, command, specialMem);
       }
     }
-    if (q.pendingRow != -1) {
-      q.row = static_cast<int16_t>(q.pendingRow - 1);
-      q.pendingRow = -1;
-    }
+    TakePendingRow(q);
     for (; t >= nextMapEntry; nextMapEntry += kUnitsPerMapEntry) MapPosition(out, q);
     if (const uint32_t tempo256 = uint32_t{q.tempo} << 8 | q.tempoFrac; tempo256 != tickTempo) {
       tickTempo = tempo256;

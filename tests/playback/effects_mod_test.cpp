@@ -144,14 +144,14 @@ TEST(SpecialLoopTest, ZeroRepeatsTheLoopCommand) {
   h.PlayRow({{{CMD_SPECIAL, 0xB2}}});
   EXPECT_EQ(h.s.seq.loopCount[0], 2);
   EXPECT_EQ(h.s.seq.pendingRow, 4);
-  h.s.seq.pendingRow = -1;
+  h.s.seq.pendingRow = kNoPendingRow;
   h.PlayRow({{{CMD_SPECIAL, 0}}});
   EXPECT_EQ(h.s.seq.loopCount[0], 1);
   EXPECT_EQ(h.s.seq.pendingRow, 4);
-  h.s.seq.pendingRow = -1;
+  h.s.seq.pendingRow = kNoPendingRow;
   h.PlayRow({{{CMD_SPECIAL, 0}}});
   EXPECT_EQ(h.s.seq.loopCount[0], 0);
-  EXPECT_EQ(h.s.seq.pendingRow, -1);
+  EXPECT_EQ(h.s.seq.pendingRow, kNoPendingRow);
 }
 
 }  // namespace

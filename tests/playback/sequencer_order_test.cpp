@@ -142,7 +142,7 @@ TEST_F(Orders, WithoutRepeatPlaybackStopsAfterTheLastOrder) {
   Rows rows = Play(Song({0, 1}), 2 + 6 * 130);
   EXPECT_EQ(rows, Pattern(0, 0, 63) + Pattern(1, 0, 63));
   EXPECT_EQ(h.seq().order, 2);
-  EXPECT_EQ(h.player().LoopAdjust(), -1);
+  EXPECT_EQ(h.player().LoopAdjust(), ModPlayer::kSongEnded);
   h.device.positionMs = h.TotalMs() - 1;
   uint32_t percent = 0;
   h.player().GetProgress(&percent);

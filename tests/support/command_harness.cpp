@@ -62,7 +62,7 @@ void CommandHarness::Start() {
   s.seq.tempo = module.initTempo;
   s.seq.globalVolume = 128;
   s.seq.masterVolume = 128;
-  s.seq.pendingRow = -1;
+  s.seq.pendingRow = kNoPendingRow;
   KeepStartPanning(s);
   ResetRecords(s);
   device.ClearLog();
