@@ -124,13 +124,13 @@ TEST_F(VoiceAllocTest, TakesInaudibleVoicesBeforeRefusing) {
          r.trigger = TRIG_START;
        },
        false},
-      {"sounding effect",
+      {"sounding sound effect",
        [](CHANREC& r, RecordingDevice&, int) {
          r.state = REC_SOUND_EFFECT;
          r.fade = 0;
        },
        false},
-      {"ended effect",
+      {"ended sound effect",
        [](CHANREC& r, RecordingDevice& d, int v) {
          r.state = REC_SOUND_EFFECT;
          d.active[v] = false;
@@ -165,7 +165,7 @@ TEST_F(VoiceAllocTest, ForceStealsTheQuietestBackgroundNote) {
 
 namespace {
 
-TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndEffectsForLast) {
+TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndSoundEffectsForLast) {
   FillVoices();
   for (int v = 0; v < kVoices; ++v) h.s.voiceOwner[v]->state = REC_SOUND_EFFECT;
   CHANREC* starting = h.s.voiceOwner[10];
@@ -174,7 +174,7 @@ TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndEffectsForLast) {
   CHANREC* sounding = h.s.voiceOwner[20];
   sounding->state = REC_CHANNEL;
   EXPECT_EQ(AllocVoice(h.s, true), 20);
-  h.s.voiceOwner[20] = sounding;  // back as a sounding effect
+  h.s.voiceOwner[20] = sounding;  // back as a sounding sound effect
   h.device.active[20] = true;
   sounding->voice = 20;
   sounding->state = REC_SOUND_EFFECT;
@@ -184,7 +184,7 @@ TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndEffectsForLast) {
   starting->voice = 10;
   starting->state = REC_SOUND_EFFECT;
   starting->trigger = 0;
-  EXPECT_EQ(AllocVoice(h.s, true), 63);  // the quietest effect
+  EXPECT_EQ(AllocVoice(h.s, true), 63);  // the quietest sound effect
 }
 
 }  // namespace

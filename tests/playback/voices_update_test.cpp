@@ -161,7 +161,7 @@ TEST_F(VoiceUpdateTest, GhostVoiceSendsSilence) {
   EXPECT_EQ(h.Channel(0).lastVolume, 0);
 }
 
-TEST_F(VoiceUpdateTest, EffectVoicesAreLeftAlone) {
+TEST_F(VoiceUpdateTest, SoundEffectVoicesAreLeftAlone) {
   h.Start();
   CHANREC* fx = AllocBackgroundRecord(h.s);
   ASSERT_NE(fx, nullptr);
@@ -171,7 +171,7 @@ TEST_F(VoiceUpdateTest, EffectVoicesAreLeftAlone) {
   h.device.active[fx->voice] = true;
   h.Wait(2);
   EXPECT_TRUE(h.device.calls.empty());
-  // A sounding effect keeps its voice against new notes; once it has ended it is taken back.
+  // A sounding sound effect keeps its voice against new notes; once it has ended it is taken back.
   StartNote();
   EXPECT_EQ(h.Channel(0).voice, 1);
   h.device.active[0] = false;
