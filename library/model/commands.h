@@ -55,6 +55,80 @@ enum : uint8_t {
 
 constexpr int kLastCommand = 47;
 
+// CMD_EXTENDED's sub-commands: the parameter's x (y is the value).
+enum : uint8_t {
+  EXT_NONE = 0x0,              // no effect (the Amiga filter switch)
+  EXT_FINE_PORTA_UP = 0x1,     // by y on the first tick
+  EXT_FINE_PORTA_DOWN = 0x2,   // by y on the first tick
+  EXT_GLISSANDO = 0x3,         // no effect
+  EXT_VIBRATO_WAVEFORM = 0x4,  // waveform y & 3, bit 2 keeps the phase
+  EXT_FINETUNE = 0x5,          // no effect
+  EXT_PATTERN_LOOP = 0x6,      // y = 0 the loop's start, else loop y times
+  EXT_TREMOLO_WAVEFORM = 0x7,  // as EXT_VIBRATO_WAVEFORM
+  EXT_SET_PAN = 0x8,           // panning y * 16 (15: full right)
+  EXT_RETRIGGER = 0x9,         // every y ticks
+  EXT_FINE_VOL_UP = 0xA,       // by y on the first tick
+  EXT_FINE_VOL_DOWN = 0xB,     // by y on the first tick
+  EXT_NOTE_CUT = 0xC,          // silences the note from tick y on
+  EXT_NOTE_DELAY = 0xD,        // the row's note waits for tick y
+  EXT_PATTERN_DELAY = 0xE,     // the row plays y more times
+  EXT_INVERT_LOOP = 0xF,       // no effect
+};
+
+// CMD_SPECIAL's sub-commands with no extended form.
+enum : uint8_t {
+  SPECIAL_PAST_NOTES = 0x7,   // past-note actions, new-note action and envelope switches
+  SPECIAL_SOUND = 0x9,        // 0x91: surround
+  SPECIAL_HIGH_OFFSET = 0xA,  // sample offset above 65536 frames
+  SPECIAL_MACRO = 0xF,        // the channel's macro for CMD_MIDI_MACRO
+};
+
+// CMD_SPECIAL parameters of SPECIAL_PAST_NOTES and SPECIAL_SOUND.
+enum : uint8_t {
+  SPECIAL_PAST_CUT = 0x70,        // the channel's past notes stop
+  SPECIAL_PAST_OFF = 0x71,        // the past notes' keys are released
+  SPECIAL_PAST_FADE = 0x72,       // the past notes fade out
+  SPECIAL_NNA_CUT = 0x73,         // the next note's new-note action: cut
+  SPECIAL_NNA_CONTINUE = 0x74,    // the next note's new-note action: continue
+  SPECIAL_NNA_OFF = 0x75,         // the next note's new-note action: note off
+  SPECIAL_NNA_FADE = 0x76,        // the next note's new-note action: note fade
+  SPECIAL_VOL_ENV_OFF = 0x77,     // volume envelope off
+  SPECIAL_VOL_ENV_ON = 0x78,      // volume envelope on
+  SPECIAL_PAN_ENV_OFF = 0x79,     // panning envelope off
+  SPECIAL_PAN_ENV_ON = 0x7A,      // panning envelope on
+  SPECIAL_FILTER_ENV_OFF = 0x7B,  // filter envelope (the pitch envelope in filter mode) off
+  SPECIAL_FILTER_ENV_ON = 0x7C,   // filter envelope on
+  SPECIAL_SURROUND = 0x91,        // surround on
+};
+
+// The extended sub-command each special sub-command x stands for. The special's own (above) and
+// those without an effect here (0, 5 the panbrello waveform) have EXT_NONE; 6, the fine pattern
+// delay, plays as a pattern delay.
+inline constexpr uint8_t kSpecialAsExtended[16] = {
+    EXT_NONE,              // 0
+    EXT_GLISSANDO,         // 1
+    EXT_FINETUNE,          // 2
+    EXT_VIBRATO_WAVEFORM,  // 3
+    EXT_TREMOLO_WAVEFORM,  // 4
+    EXT_NONE,              // 5
+    EXT_PATTERN_DELAY,     // 6
+    EXT_NONE,              // 7 SPECIAL_PAST_NOTES
+    EXT_SET_PAN,           // 8
+    EXT_NONE,              // 9 SPECIAL_SOUND
+    EXT_NONE,              // A SPECIAL_HIGH_OFFSET
+    EXT_PATTERN_LOOP,      // B
+    EXT_NOTE_CUT,          // C
+    EXT_NOTE_DELAY,        // D
+    EXT_PATTERN_DELAY,     // E
+    EXT_NONE,              // F SPECIAL_MACRO
+};
+
+// The CMD_EXTENDED parameter a CMD_SPECIAL parameter stands for: its sub-command's extended form
+// with the same value y.
+constexpr uint8_t SpecialAsExtended(uint8_t special) {
+  return static_cast<uint8_t>(kSpecialAsExtended[special >> 4] << 4 | (special & 0x0F));
+}
+
 // Per command code 0..47: bits 0-3 the parameter bytes, bit 4 marks a tone-portamento command.
 constexpr uint16_t kCmdToneMarker = 0x10;
 extern const uint16_t cmdParamInfo[kLastCommand + 1];

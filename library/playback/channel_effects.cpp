@@ -32,19 +32,9 @@ void CmdPanSlide(PlayState& s, uint8_t param) {
 
 void CmdPanSlideFine(PlayState& s, uint8_t param) {
   CHANREC& r = *s.current;
-  uint8_t p = Remember(r.panSlideMem, param);
-  int x = HighNibble(p);
-  int y = LowNibble(p);
-  bool first = FirstTick(s);
-  if (x == 0) {
-    r.pan = LimitPan(r.pan + 4 * y);
-  } else if (y == 0) {
-    r.pan = LimitPan(r.pan - 4 * x);
-  } else if (x == 15) {
-    if (first) r.pan = LimitPan(r.pan + 4 * y);
-  } else if (y == 15) {
-    if (first) r.pan = LimitPan(r.pan - 4 * x);
-  }
+  const FineFormSlide slide = DecodeFineFormSlide(Remember(r.panSlideMem, param));
+  // x slides left (towards 0) and y right, by 4 a step.
+  if (!slide.fine || FirstTick(s)) r.pan = LimitPan(r.pan - 4 * slide.step);
 }
 
 void CmdSurround(PlayState& s, uint8_t) {
@@ -57,21 +47,8 @@ void CmdChanVolume(PlayState& s, uint8_t param) {
 
 void CmdChanVolSlide(PlayState& s, uint8_t param) {
   CHANREC& r = *s.current;
-  uint8_t p = Remember(r.chanVolSlideMem, param);
-  int x = HighNibble(p);
-  int y = LowNibble(p);
-  bool first = FirstTick(s);
-  int v = r.chanVolume;
-  if (x == 0) {
-    v -= y;
-  } else if (y == 0) {
-    v += x;
-  } else if (x == 15) {
-    if (first) v -= y;
-  } else if (y == 15) {
-    if (first) v += x;
-  }
-  StoreChannelVolume(s, v);
+  const FineFormSlide slide = DecodeFineFormSlide(Remember(r.chanVolSlideMem, param));
+  StoreChannelVolume(s, r.chanVolume + (!slide.fine || FirstTick(s) ? slide.step : 0));
 }
 
 void CmdGlobalVolSlide(PlayState& s, uint8_t param) {
@@ -87,19 +64,10 @@ void CmdSetGlobalVolume(PlayState& s, uint8_t param) {
 }
 
 void CmdGlobalVolSlideFine(PlayState& s, uint8_t param) {
-  uint8_t p = Remember(s.current->gvolSlideMem, param);
-  int x = HighNibble(p);
-  int y = LowNibble(p);
-  bool first = FirstTick(s);
-  if (y == 0) {
-    AddGlobalVolume(s, x);
-  } else if (x == 0) {
-    AddGlobalVolume(s, -y);
-  } else if (y == 15) {
-    if (first) AddGlobalVolume(s, x);
-  } else if (x == 15) {
-    if (first) AddGlobalVolume(s, -y);
-  }
+  const uint8_t p = Remember(s.current->gvolSlideMem, param);
+  FineFormSlide slide = DecodeFineFormSlide(p);
+  if (p == 0xFF) slide.step = 15;  // here FF is the fine slide up
+  if (!slide.fine || FirstTick(s)) AddGlobalVolume(s, slide.step);
 }
 
 void CmdOffset(PlayState& s, uint8_t param) {

@@ -31,12 +31,12 @@ enum : uint8_t {
 
 // CHANREC::state bits.
 enum : uint16_t {
-  REC_BACKGROUND = 0x1,   // background voice (fades under SONG_FADE_RULES)
-  REC_EFFECT = 0x2,       // sound-effect voice, never updated by the sequencer
-  REC_CHANNEL = 0x4,      // channel record
-  REC_BG_RECORD = 0x8,    // background record
-  REC_GHOST = 0x20,       // always silent
-  REC_TONE_PORTA = 0x40,  // tone portamento in this row
+  REC_BACKGROUND = 0x1,    // background voice (fades under SONG_FADE_RULES)
+  REC_SOUND_EFFECT = 0x2,  // sound-effect voice, never updated by the sequencer
+  REC_CHANNEL = 0x4,       // channel record
+  REC_BG_RECORD = 0x8,     // background record
+  REC_GHOST = 0x20,        // always silent
+  REC_TONE_PORTA = 0x40,   // tone portamento in this row
 };
 
 constexpr uint16_t MIX_SURROUND = 0x400;  // CHANREC::mixFlags
@@ -68,7 +68,7 @@ struct CHANREC {
   uint32_t targetPeriod;  // tone-portamento target
   uint32_t basePeriod;    // period after slides
   int32_t periodSet;      // a handler set period this tick
-  // Effect memories.
+  // The track commands' parameter memories.
   uint8_t retrigCount, tremorCount, tremorMem, chanVolSlideMem, gvolSlideMem, volSlideMem;
   uint8_t retrigInterval, retrigVolChange;
   uint16_t portaMem, portaSpeed;

@@ -1,7 +1,9 @@
 // The two sub-command families: extended (x sub-command, y value) and special, which reaches most
 // extended sub-commands under other numbers and adds past-note actions and envelope switches.
-#include "playback/effects.h"
+#include <array>
+
 #include "playback/handlers.h"
+#include "playback/oscillator.h"
 #include "playback/sequencer.h"
 #include "playback/voices.h"
 
@@ -71,14 +73,23 @@ void NoteDelay(PlayState& s, CHANREC& r, int y) {
 }
 
 // Extended sub-commands by x.
-constexpr SubCommand kExtended[16] = {
-    NoEffect, FinePortaUp,     FinePortaDown, NoEffect,       VibratoWaveform, NoEffect,
-    Loop,     TremoloWaveform, SetChannelPan, RetriggerEvery, FineVolumeUp,    FineVolumeDown,
-    CutAfter, NoteDelay,       Delay,         NoEffect,
-};
-
-// The extended sub-command each special x stands for (0: none; 7, 9 and 10 are the special's own).
-constexpr uint8_t kSpecialAsExtended[16] = {0, 3, 5, 4, 7, 0, 14, 0, 8, 0, 0, 6, 12, 13, 14, 0};
+constexpr std::array<SubCommand, 16> kExtended = [] {
+  std::array<SubCommand, 16> table{};
+  table.fill(NoEffect);  // EXT_NONE, EXT_GLISSANDO, EXT_FINETUNE, EXT_INVERT_LOOP
+  table[EXT_FINE_PORTA_UP] = FinePortaUp;
+  table[EXT_FINE_PORTA_DOWN] = FinePortaDown;
+  table[EXT_VIBRATO_WAVEFORM] = VibratoWaveform;
+  table[EXT_PATTERN_LOOP] = Loop;
+  table[EXT_TREMOLO_WAVEFORM] = TremoloWaveform;
+  table[EXT_SET_PAN] = SetChannelPan;
+  table[EXT_RETRIGGER] = RetriggerEvery;
+  table[EXT_FINE_VOL_UP] = FineVolumeUp;
+  table[EXT_FINE_VOL_DOWN] = FineVolumeDown;
+  table[EXT_NOTE_CUT] = CutAfter;
+  table[EXT_NOTE_DELAY] = NoteDelay;
+  table[EXT_PATTERN_DELAY] = Delay;
+  return table;
+}();
 
 // Past-note actions on the old notes this channel left on background voices.
 template <typename Action>
@@ -89,44 +100,44 @@ void ForPastNotes(PlayState& s, const CHANREC& channel, Action action) {
   }
 }
 
-// 0x70..0x7C and 0x91; false for other values.
+// SPECIAL_PAST_CUT..SPECIAL_FILTER_ENV_ON and SPECIAL_SURROUND; false for other values.
 bool SpecialAction(PlayState& s, CHANREC& r, uint8_t p) {
   switch (p) {
-    case 0x70:
+    case SPECIAL_PAST_CUT:
       ForPastNotes(s, r, [&](CHANREC& b) { ReleaseVoice(s, b); });
       return true;
-    case 0x71:
+    case SPECIAL_PAST_OFF:
       ForPastNotes(s, r, [&](CHANREC& b) { KeyOff(s, b); });
       return true;
-    case 0x72:
+    case SPECIAL_PAST_FADE:
       ForPastNotes(s, r, [](CHANREC& b) { b.state |= REC_BACKGROUND; });
       return true;
-    case 0x73:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-      r.nnaOverride = static_cast<uint8_t>(p - 0x72);
+    case SPECIAL_NNA_CUT:
+    case SPECIAL_NNA_CONTINUE:
+    case SPECIAL_NNA_OFF:
+    case SPECIAL_NNA_FADE:
+      r.nnaOverride = static_cast<uint8_t>(p - SPECIAL_NNA_CUT + 1);  // the action + 1
       return true;
-    case 0x77:
+    case SPECIAL_VOL_ENV_OFF:
       r.volEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
       return true;
-    case 0x78:
+    case SPECIAL_VOL_ENV_ON:
       r.volEnvState.flags |= ENV_ON;
       return true;
-    case 0x79:
+    case SPECIAL_PAN_ENV_OFF:
       r.panEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
       return true;
-    case 0x7A:
+    case SPECIAL_PAN_ENV_ON:
       r.panEnvState.flags |= ENV_ON;
       return true;
-    case 0x7B:
+    case SPECIAL_FILTER_ENV_OFF:
       r.filterEnvState.flags &= static_cast<uint8_t>(~ENV_ON);
       return true;
-    case 0x7C:
+    case SPECIAL_FILTER_ENV_ON:
       if (r.ins != nullptr && (r.ins->pitchEnv.flags & ENV_FILTER) && r.filterEnvState.points)
         r.filterEnvState.flags |= ENV_ON;
       return true;
-    case 0x91:
+    case SPECIAL_SURROUND:
       r.mixFlags |= MIX_SURROUND;
       return true;
     default:
@@ -145,13 +156,13 @@ void CmdSpecial(PlayState& s, uint8_t param) {
   uint8_t p = Remember(r.specialMem, param);
   int x = HighNibble(p);
   int y = LowNibble(p);
-  if (x == 7 || p == 0x91) {
+  if (x == SPECIAL_PAST_NOTES || p == SPECIAL_SURROUND) {
     if (FirstTick(s)) SpecialAction(s, r, p);
-  } else if (x == 10) {
+  } else if (x == SPECIAL_HIGH_OFFSET) {
     r.offsetHigh = static_cast<uint32_t>(y) << 16;
-  } else if (x == 15) {
+  } else if (x == SPECIAL_MACRO) {
     r.macroSelect = static_cast<uint8_t>(y);  // the macro Z00..Z7F run
   } else {
-    kExtended[kSpecialAsExtended[x]](s, r, y);
+    CmdExtended(s, SpecialAsExtended(p));
   }
 }

@@ -103,6 +103,21 @@ inline bool SlideTick(const PlayState& s) {
   return !FirstTick(s) ||
          (s.module != nullptr && (s.module->songFlags & SONG_SLIDES_EVERY_TICK) != 0);
 }
+// A slide parameter xy with fine forms: x0 slides up by x and 0y down by y on every tick, xF up by
+// x and Fy down by y once, on the first tick (0y and x0 win over the fine forms).
+struct FineFormSlide {
+  int step;   // up (> 0) or down (< 0); 0 for a parameter of no form
+  bool fine;  // the first tick only
+};
+inline FineFormSlide DecodeFineFormSlide(uint8_t p) {
+  const int x = HighNibble(p);
+  const int y = LowNibble(p);
+  if (x == 0) return {-y, false};
+  if (y == 0) return {x, false};
+  if (x == 15) return {-y, true};
+  if (y == 15) return {x, true};
+  return {0, false};
+}
 // Code 13's rule, shared by codes 8 and 9: on the sliding ticks, up by x then down by y.
 inline void VolumeSlide(PlayState& s, uint8_t param) {
   if (!SlideTick(s)) return;

@@ -25,8 +25,8 @@ ModPlayer::ModPlayer(cQXEngine* engine, int slot, cBasePCMDev* device)
   state_.numVoices = kVoices;
   state_.seq.masterVolume = 128;
   state_.seq.globalVolume = 128;
-  state_.seq.pendingRow = -1;
-  state_.seq.jumpOrder = -1;
+  state_.seq.pendingRow = kNoPendingRow;
+  state_.seq.jumpOrder = kNoJump;
 }
 
 ModPlayer::~ModPlayer() = default;
@@ -148,26 +148,26 @@ void ModPlayer::Tick() {
   std::lock_guard<std::mutex> guard(lock_);
   SequencerState& q = state_.seq;
   if (q.startCountdown != 0) {
-    if (q.startCountdown != -1) --q.startCountdown;
+    if (q.startCountdown != kCountdownEnded) --q.startCountdown;
     return;
   }
   if (q.order >= module_.numOrders || state_.records == nullptr) return;
   ++q.tick;
   if (q.tick >= q.speed) {
-    if (loopAdjust_ == -1 && ElapsedMs() >= timeline_.songLengthMs) {
-      q.startCountdown = -1;
+    if (loopAdjust_ == kSongEnded && ElapsedMs() >= timeline_.songLengthMs) {
+      q.startCountdown = kCountdownEnded;
       loopAdjust_ = 0;
     }
     // A song whose scan stopped at the ceiling ends there: this row advance ends it as a jump to a
     // played order would, and it stops or starts again as any song does.
-    if (timeline_.capped && loopAdjust_ != -1 && ElapsedMs() >= timeline_.songLengthMs) {
+    if (timeline_.capped && loopAdjust_ != kSongEnded && ElapsedMs() >= timeline_.songLengthMs) {
       q.songEnd = true;
-      q.orderStep = 3;
+      q.orderStep = OrderStep::Next;
     }
     ReleaseDelayedNotes(state_);
     switch (AdvanceRow(state_, state_.options.repeatSong)) {
       case Advance::Ended:
-        loopAdjust_ = -1;
+        loopAdjust_ = kSongEnded;
         return;
       case Advance::Wrapped:
         loopAdjust_ = int64_t{timeline_.songLengthMs} - timeline_.orderStartMs[q.order];
@@ -178,10 +178,7 @@ void ModPlayer::Tick() {
   }
   for (int c = 0; c < state_.numChannels; ++c) ProcessChannelRow(state_, c);
   for (int i = 0; i < state_.NumRecords(); ++i) UpdateVoice(state_, state_.records[i]);
-  if (q.pendingRow != -1) {
-    q.row = static_cast<int16_t>(q.pendingRow - 1);  // the next row advance lands on pendingRow
-    q.pendingRow = -1;
-  }
+  TakePendingRow(q);
   tempo = q.tempo;
   tempoFraction = q.tempoFrac;
 }

@@ -44,6 +44,8 @@ class ModPlayer final : public cPlrMod {
   const PlayState& State() const { return state_; }
   const SongTimeline& Timeline() const { return timeline_; }
   const PlayOptions& Options() const { return state_.options; }
+  // The song time to take off after a wrap, or kSongEnded once a song without repeat ended.
+  static constexpr int64_t kSongEnded = -1;
   int64_t LoopAdjust() const { return loopAdjust_; }
   MODDATA& MutableModule() { return module_; }
   // The sound-effect start changes the voice table under the tick's lock.
@@ -71,6 +73,6 @@ class ModPlayer final : public cPlrMod {
   bool playing_ = false;           // between Play and Stop
   SongTimeline timeline_;
   std::atomic<int64_t> timeBase_{0};    // subtracted from the device clock
-  std::atomic<int64_t> loopAdjust_{0};  // song time to take off after a wrap; -1: ended, no repeat
+  std::atomic<int64_t> loopAdjust_{0};  // LoopAdjust()
   MODINFO moduleInfo_{};                // the record last filled by Info
 };

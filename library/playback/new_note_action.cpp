@@ -6,8 +6,6 @@
 
 namespace {
 
-enum : uint8_t { DUP_NOTE = 1, DUP_SAMPLE = 2, DUP_INSTRUMENT = 3 };
-
 bool Duplicate(const CHANREC& r, const CHANREC& w) {
   switch (w.ins->dupCheck) {
     case DUP_NOTE:

@@ -2,8 +2,9 @@
 // how a note starts, slides or restarts.
 #include "playback/notes.h"
 
-#include "playback/effects.h"
 #include "playback/handlers.h"
+#include "playback/oscillator.h"
+#include "playback/pitch.h"
 #include "playback/voices.h"
 
 namespace {

@@ -1,8 +1,9 @@
 // The oscillator behind vibrato, tremolo and automatic vibrato, and the random waveform's source.
+#include "playback/oscillator.h"
+
 #include <array>
 
 #include "engine/debug.h"
-#include "playback/effects.h"
 
 namespace {
 

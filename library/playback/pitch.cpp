@@ -1,7 +1,7 @@
 // The pitch model: notes to periods by one of three rules, periods to frequencies by two.
-#include <array>
+#include "playback/pitch.h"
 
-#include "playback/effects.h"
+#include <array>
 
 namespace {
 

@@ -2,8 +2,9 @@
 // and vibrato.
 #include <cstdlib>
 
-#include "playback/effects.h"
 #include "playback/handlers.h"
+#include "playback/oscillator.h"
+#include "playback/pitch.h"
 
 namespace {
 

@@ -28,8 +28,24 @@ struct ChannelLoops {
   uint16_t& operator[](int channel) { return value[channel]; }
 };
 
+// What the next row advance does with the order position.
+enum class OrderStep : uint16_t {
+  None = 0,   // the pattern goes on
+  Enter = 2,  // enter the current order at breakRow (the song's start)
+  Next = 3,   // go on to the next order, or the jump's, at breakRow
+};
+
+// SequencerState::tick of a position just entered: the next tick is tick 0 of its row, without a
+// row advance.
+constexpr uint16_t kTickBeforeRow = 0xFFFF;
+// SequencerState::startCountdown once the song has ended for good: no tick plays any more.
+constexpr int32_t kCountdownEnded = -1;
+// SequencerState::pendingRow and jumpOrder when no loop or jump is pending.
+constexpr int16_t kNoPendingRow = -1;
+constexpr int16_t kNoJump = -1;
+
 struct SequencerState {
-  uint16_t tick;             // tick within the row; 0xFFFF: next Tick runs tick 0 without advancing
+  uint16_t tick;             // tick within the row, or kTickBeforeRow
   uint16_t speed;            // ticks per row
   uint8_t tempo;             // BPM
   uint8_t tempoFrac;         // 1/256 BPM beyond tempo
@@ -37,15 +53,15 @@ struct SequencerState {
   int16_t order;             // index into orders
   uint16_t patternRowCount;  // rows of the pattern being played
   uint16_t breakRow;         // row at which the next order starts
-  uint16_t orderStep;        // 0 none, 2 enter the current order at breakRow, 3 next order at breakRow
+  OrderStep orderStep;
   uint8_t pendingDelay;      // pattern delay: requested repetitions + 1
   uint8_t delayCount;        // running count
   ChannelLoops loopStartRow;  // pattern loop, per channel: the row the loop goes back to
   ChannelLoops loopCount;     // and the passes it has left
-  int16_t pendingRow;        // row to continue from after the current row (-1 none)
-  int16_t jumpOrder;         // target of a position jump in this row, taken at the next row advance
+  int16_t pendingRow;         // row to continue from after the current row, or kNoPendingRow
+  int16_t jumpOrder;          // a position jump's target in this row, or kNoJump
   uint16_t nextPatternStart;  // FastTracker 2's E60: 1 + the row the next order starts at; 0 none
-  int32_t startCountdown;    // ticks to skip before playback starts; -1 = finished
+  int32_t startCountdown;     // ticks to skip before playback starts, or kCountdownEnded
   bool visited[kMaxOrders];  // order positions entered since the start or the last wrap
   std::bitset<kMaxOrders * kTrackedRows> playedRows;  // rows played since then, per order
   bool songEnd;              // a position jump went to a position already played

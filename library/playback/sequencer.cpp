@@ -7,7 +7,7 @@
 #include "engine/debug.h"
 #include "engine/memory.h"
 #include "model/track.h"
-#include "playback/effects.h"
+#include "playback/oscillator.h"
 #include "playback/voices.h"
 
 namespace {
@@ -44,7 +44,8 @@ void ForgetPlayed(SequencerState& q) {
   q.playedRows.reset();
 }
 
-// The order step: enter the current order (step 2) or the next one (step 3) at breakRow.
+// The order step: enter the current order (OrderStep::Enter) or the next one (OrderStep::Next)
+// at breakRow.
 Advance StepOrder(PlayState& s, bool repeat) {
   SequencerState& q = s.seq;
   const MODDATA& m = *s.module;
@@ -52,15 +53,16 @@ Advance StepOrder(PlayState& s, bool repeat) {
   // A start row at or beyond the pattern's rows counts as that pattern's end. The bound ends a song
   // in which no order has a row to play.
   for (int guard = 0; guard <= m.numOrders + 1; ++guard) {
-    const bool jump = q.orderStep == 3 && q.jumpOrder >= 0;
+    const bool jump = q.orderStep == OrderStep::Next && q.jumpOrder >= 0;
     q.row = static_cast<int16_t>(q.nextPatternStart != 0 ? q.nextPatternStart - 1 : q.breakRow);
     q.nextPatternStart = 0;
-    if (q.orderStep == 3) q.order = static_cast<int16_t>(jump ? q.jumpOrder : q.order + 1);
+    if (q.orderStep == OrderStep::Next)
+      q.order = static_cast<int16_t>(jump ? q.jumpOrder : q.order + 1);
     // A jump back to where the song has been is its end. The row counts: songs jump within their
     // patterns to rows they have not played yet (B00 with D63 on row 1 of the first order).
     if (jump && q.order < m.numOrders && Played(q, q.order, q.row)) q.songEnd = true;
-    q.jumpOrder = -1;
-    q.orderStep = 0;
+    q.jumpOrder = kNoJump;
+    q.orderStep = OrderStep::None;
     q.breakRow = 0;
     if (q.order >= m.numOrders || q.songEnd) {
       if (!repeat) return Advance::Ended;
@@ -78,7 +80,7 @@ Advance StepOrder(PlayState& s, bool repeat) {
       return result;
     }
     q.visited[q.order] = true;
-    q.orderStep = 3;
+    q.orderStep = OrderStep::Next;
   }
   q.order = static_cast<int16_t>(m.numOrders);
   return Advance::Ended;
@@ -118,7 +120,7 @@ void CmdTempoFraction(PlayState& s, uint8_t param) {
 void CmdBreak(PlayState& s, uint8_t param) {
   if (s.seq.delayCount != 0) return;
   s.seq.breakRow = static_cast<uint16_t>(std::min(10 * (param >> 4) + (param & 0x0F), 64));
-  s.seq.orderStep = 3;
+  s.seq.orderStep = OrderStep::Next;
   s.seq.nextPatternStart = 0;  // the break's row wins over an earlier E60's
 }
 
@@ -128,7 +130,7 @@ void CmdJump(PlayState& s, uint8_t param) {
   // breakRow is 0 at every row but one whose break already named the row: a jump and a break on one
   // row go to that row of the jump's order, whichever channel holds which.
   q.jumpOrder = param;  // the rest of the row still plays from the current pattern
-  q.orderStep = 3;      // the order step tells whether the target was played already
+  q.orderStep = OrderStep::Next;  // the order step tells whether the target was played already
   q.nextPatternStart = 0;
 }
 
@@ -182,10 +184,10 @@ void PlaybackInit(PlayState& s) {
   q.tempoFrac = m.initTempo != 0 ? m.initTempoFrac : 0;
   q.row = 0;
   q.breakRow = 0;
-  q.orderStep = 2;
-  q.startCountdown = 2;
-  q.pendingRow = -1;
-  q.jumpOrder = -1;
+  q.orderStep = OrderStep::Enter;
+  q.startCountdown = 2;  // two silent ticks before the first row
+  q.pendingRow = kNoPendingRow;
+  q.jumpOrder = kNoJump;
   q.nextPatternStart = 0;
   q.patternRowCount = RowsAt(s, 0);
   ForgetPlayed(q);
@@ -212,7 +214,7 @@ Advance AdvanceRow(PlayState& s, bool repeat) {
   q.tick = 0;
   // A break or jump ends its row at once: a pattern delay on that row has no repetitions left to
   // play, and must not carry over into the next pattern.
-  if (q.orderStep != 0) q.pendingDelay = q.delayCount = 0;
+  if (q.orderStep != OrderStep::None) q.pendingDelay = q.delayCount = 0;
   if (q.pendingDelay != 0) {
     q.delayCount = q.pendingDelay;
     q.pendingDelay = 0;
@@ -221,10 +223,16 @@ Advance AdvanceRow(PlayState& s, bool repeat) {
     --q.row;  // the row repeats
     return Advance::Row;
   }
-  if (q.row >= q.patternRowCount) q.orderStep = 3;
-  if (q.orderStep != 0) return StepOrder(s, repeat);
+  if (q.row >= q.patternRowCount) q.orderStep = OrderStep::Next;
+  if (q.orderStep != OrderStep::None) return StepOrder(s, repeat);
   if (q.order >= 0 && q.order < s.module->numOrders) MarkPlayed(q);
   return Advance::Row;
+}
+
+void TakePendingRow(SequencerState& q) {
+  if (q.pendingRow == kNoPendingRow) return;
+  q.row = static_cast<int16_t>(q.pendingRow - 1);  // the next row advance lands on pendingRow
+  q.pendingRow = kNoPendingRow;
 }
 
 void ReleaseDelayedNotes(PlayState& s) {
@@ -256,10 +264,13 @@ const uint8_t* ChannelRow(PlayState& s, int c) {
 }
 
 void ProcessChannelRow(PlayState& s, int c) {
+  s.current = s.ChannelRecord(c);
+  if (const uint8_t* record = ChannelRow(s, c); record != nullptr) PlayChannelRecord(s, c, record);
+}
+
+void PlayChannelRecord(PlayState& s, int c, const uint8_t* record) {
   CHANREC& r = *s.ChannelRecord(c);
   s.current = &r;
-  const uint8_t* record = ChannelRow(s, c);
-  if (record == nullptr) return;
   // The new-note action reads the state before this tick's commands; only a note reads it.
   if (RowHasNote(record)) s.scratch = r;
 
@@ -296,13 +307,13 @@ void EnterPosition(PlayState& s, int order) {
   SequencerState& q = s.seq;
   q.order = static_cast<int16_t>(order);
   q.row = 0;
-  q.orderStep = 0;
+  q.orderStep = OrderStep::None;
   q.breakRow = 0;
-  q.jumpOrder = -1;
+  q.jumpOrder = kNoJump;
   q.nextPatternStart = 0;
-  q.tick = 0xFFFF;
+  q.tick = kTickBeforeRow;
   q.pendingDelay = q.delayCount = 0;
-  q.pendingRow = -1;
+  q.pendingRow = kNoPendingRow;
   q.patternRowCount = RowsAt(s, order);
   s.trackAt.fill({});
   if (s.records != nullptr) ResetRecords(s);

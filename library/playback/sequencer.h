@@ -36,6 +36,9 @@ enum class Advance {
 // Moves to the next row (the tick's row advance after the tick counter ran out): pattern delay,
 // pattern end, break and jump. With repeat the song goes on at its start after its end.
 Advance AdvanceRow(PlayState& s, bool repeat);
+// After a tick's commands: the row a pattern loop asked for becomes the one the next row advance
+// lands on.
+void TakePendingRow(SequencerState& q);
 // Records whose voice still holds a delayed note release it: the delay outlasted the row.
 void ReleaseDelayedNotes(PlayState& s);
 // Rows of the pattern at order position `order`; 0 for a position or pattern the song does not
@@ -46,6 +49,8 @@ uint16_t RowsAt(const PlayState& s, int order);
 const uint8_t* ChannelRow(PlayState& s, int c);
 // One tick of channel c: its row's commands, then the period and volume for its voice.
 void ProcessChannelRow(PlayState& s, int c);
+// The same for a row record given (header byte first, as a track holds it).
+void PlayChannelRecord(PlayState& s, int c, const uint8_t* record);
 // Tick 0 of row 0 of `order` on the next tick, without a row advance; pending breaks, jumps and
 // delays are dropped, channels and voices start afresh.
 void EnterPosition(PlayState& s, int order);

@@ -34,7 +34,7 @@ bool IsTimingCommand(uint8_t code, uint8_t param) {
     case CMD_SPECIAL:
       return true;  // every one: each keeps the channel's parameter memory
     case CMD_EXTENDED:
-      return param >> 4 == 0x6 || param >> 4 == 0xE;
+      return param >> 4 == EXT_PATTERN_LOOP || param >> 4 == EXT_PATTERN_DELAY;
     default:
       return false;
   }
@@ -114,17 +114,16 @@ void Apply(PlayState& s, const TimingCommand& t, std::array<uint8_t, kMaxChannel
     case CMD_JUMP:
       CmdJump(s, param);
       break;
-    case CMD_EXTENDED:
-      if (param >> 4 == 0x6) PatternLoop(s, param & 0x0F);
-      if (param >> 4 == 0xE) PatternDelay(s, param & 0x0F);
-      break;
     case CMD_SPECIAL:
       if (param != 0)
         specialMem[t.channel] = param;
       else
         param = specialMem[t.channel];
-      if (param >> 4 == 0xB) PatternLoop(s, param & 0x0F);
-      if (param >> 4 == 0x6 || param >> 4 == 0xE) PatternDelay(s, param & 0x0F);
+      param = SpecialAsExtended(param);
+      [[fallthrough]];
+    case CMD_EXTENDED:
+      if (param >> 4 == EXT_PATTERN_LOOP) PatternLoop(s, param & 0x0F);
+      if (param >> 4 == EXT_PATTERN_DELAY) PatternDelay(s, param & 0x0F);
       break;
     default:
       break;
@@ -174,10 +173,7 @@ SongTimeline ScanSong(PlayState& s) {
         Apply(s, command, specialMem);
       }
     }
-    if (q.pendingRow != -1) {
-      q.row = static_cast<int16_t>(q.pendingRow - 1);
-      q.pendingRow = -1;
-    }
+    TakePendingRow(q);
     for (; t >= nextMapEntry; nextMapEntry += kUnitsPerMapEntry) MapPosition(out, q);
     if (const uint32_t tempo256 = uint32_t{q.tempo} << 8 | q.tempoFrac; tempo256 != tickTempo) {
       tickTempo = tempo256;

@@ -95,7 +95,7 @@ uint32_t cPlrMod::FXPlay(uint32_t entry, uint32_t) {
   if (r == nullptr) return 0;  // every background record holds a voice
   const int v = AllocVoice(s, true);
   if (v < 0) return 0;
-  r->state = REC_EFFECT;
+  r->state = REC_SOUND_EFFECT;
   r->voice = static_cast<int8_t>(v);
   r->handle = fx.handle;
   s.voiceOwner[v] = r;

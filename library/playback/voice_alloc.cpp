@@ -6,7 +6,7 @@
 namespace {
 
 bool Inaudible(const CHANREC& r) {
-  if (r.state & REC_EFFECT) return false;  // an effect voice is only taken once it has ended
+  if (r.state & REC_SOUND_EFFECT) return false;  // taken only once it has ended
   if ((r.state & REC_GHOST) && r.lastVolume == 0) return true;
   if (r.fade == 0) return true;
   if ((r.volEnvState.flags & ENV_ON) && (r.volEnvState.flags & ENV_ENDED_ZERO)) return true;
@@ -14,7 +14,7 @@ bool Inaudible(const CHANREC& r) {
 }
 
 // The sounding voice to give up: the quietest background note, else the quietest channel note;
-// notes starting on this tick and effect voices last.
+// notes starting on this tick and sound-effect voices last.
 int StealVoice(PlayState& s) {
   int best = -1;
   int bestRank = 0;
@@ -23,7 +23,7 @@ int StealVoice(PlayState& s) {
     if (r == nullptr) continue;
     int kind = (r->state & REC_BG_RECORD) ? 0 : 1;
     if (r->trigger != 0) kind += 2;
-    if (r->state & REC_EFFECT) kind = 4;
+    if (r->state & REC_SOUND_EFFECT) kind = 4;
     int rank = kind * 256 + r->lastVolume;
     if (best < 0 || rank < bestRank) {
       best = v;

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "playback/effects.h"
 #include "playback/envelope.h"
+#include "playback/oscillator.h"
+#include "playback/pitch.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void ReleaseVoice(PlayState& s, CHANREC& r) {
 }
 
 void UpdateVoice(PlayState& s, CHANREC& r) {
-  if (r.state & REC_EFFECT) return;
+  if (r.state & REC_SOUND_EFFECT) return;
   r.resetVolume = 0;
   if (r.voice < 0) return;
   auto voice = static_cast<uint8_t>(r.voice);

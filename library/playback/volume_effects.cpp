@@ -1,7 +1,7 @@
 // Volume commands: slides in their plain, fine and volume-column forms, set volume, tremolo,
 // tremor and retrigger with volume change.
-#include "playback/effects.h"
 #include "playback/handlers.h"
+#include "playback/oscillator.h"
 
 namespace {
 
@@ -70,19 +70,8 @@ void CmdSetVolume(PlayState& s, uint8_t param) {
 
 void CmdVolSlideFine(PlayState& s, uint8_t param) {
   CHANREC& r = *s.current;
-  uint8_t p = Remember(r.volSlideMem, param);
-  int x = HighNibble(p);
-  int y = LowNibble(p);
-  bool first = FirstTick(s);
-  if (x == 0) {
-    if (!first) AddVolume(r, -y);
-  } else if (y == 0) {
-    if (!first) AddVolume(r, x);
-  } else if (x == 15) {
-    if (first) AddVolume(r, -y);
-  } else if (y == 15) {
-    if (first) AddVolume(r, x);
-  }
+  const FineFormSlide slide = DecodeFineFormSlide(Remember(r.volSlideMem, param));
+  if (slide.fine == FirstTick(s)) AddVolume(r, slide.step);  // the coarse forms skip the first tick
 }
 
 void CmdTremor(PlayState& s, uint8_t param) {

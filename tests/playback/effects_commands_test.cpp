@@ -1,8 +1,8 @@
 // Effect handlers as numbers: what each command does to volume, pitch and panning tick by tick.
 #include <gtest/gtest.h>
 
-#include "playback/effects.h"
-#include "support/play_harness.h"
+#include "playback/oscillator.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ class EffectsTest : public ::testing::Test {
   }
   // Note 48 of instrument 0, sounding at period 1712 and volume 64.
   void StartNote() { h.PlayRow({{InstrCmd(0), NoteCmd(48)}}); }
-  Ticks Volumes(const ChannelRow& row) {
+  Ticks Volumes(const ChannelCommands& row) {
     return h.Watch({row}, [&] { return int{h.Channel(0).volume}; });
   }
-  Ticks Periods(const ChannelRow& row) {
+  Ticks Periods(const ChannelCommands& row) {
     return h.Watch({row}, [&] { return static_cast<int>(h.Channel(0).period); });
   }
-  PlayHarness h;
+  CommandHarness h;
 };
 
 TEST_F(EffectsTest, ArpeggioCyclesNoteThirdFifth) {
@@ -232,6 +232,8 @@ TEST_F(EffectsTest, PanningCommands) {
       {{CMD_PAN_SLIDE_FINE, 0x30}, 100, {88, 76, 64, 52, 40, 28}},
       {{CMD_PAN_SLIDE_FINE, 0xF2}, 100, {108, 108, 108, 108, 108, 108}},
       {{CMD_PAN_SLIDE_FINE, 0x2F}, 100, {92, 92, 92, 92, 92, 92}},
+      {{CMD_PAN_SLIDE_FINE, 0xFF}, 100, {160, 160, 160, 160, 160, 160}},
+      {{CMD_PAN_SLIDE_FINE, 0x35}, 100, {100, 100, 100, 100, 100, 100}},
       {{CMD_EXTENDED, 0x8F}, 0, {255, 255, 255, 255, 255, 255}},
       {{CMD_EXTENDED, 0x84}, 0, {64, 64, 64, 64, 64, 64}},
       {{CMD_SPECIAL, 0x82}, 0, {32, 32, 32, 32, 32, 32}},
@@ -267,6 +269,9 @@ TEST_F(EffectsTest, ChannelVolumeSlideStopsAtZeroAndPersists) {
   EXPECT_EQ(h.Watch({{{CMD_CHAN_VOL_SLIDE, 0x20}}}, cv), (Ticks{2, 4, 6, 8, 10, 12}));
   EXPECT_EQ(h.Watch({{{CMD_CHAN_VOL_SLIDE, 0xF2}}}, cv), (Ticks(6, 10)));
   EXPECT_EQ(h.Watch({{{CMD_CHAN_VOL_SLIDE, 0x3F}}}, cv), (Ticks(6, 13)));
+  EXPECT_EQ(h.Watch({{{CMD_CHAN_VOL_SLIDE, 0xF0}}}, cv), (Ticks{28, 43, 58, 64, 64, 64}));
+  EXPECT_EQ(h.Watch({{{CMD_CHAN_VOL_SLIDE, 0xFF}}}, cv), (Ticks(6, 49)));
+  EXPECT_EQ(h.Watch({{{CMD_CHAN_VOL_SLIDE, 0x35}}}, cv), (Ticks(6, 49)));  // no form
   EXPECT_EQ(h.Watch({{{CMD_CHAN_VOL, 0x50}}}, cv), (Ticks(6, 64)));
   EXPECT_EQ(h.module.chanVol[0], 64);
   EXPECT_EQ(h.Last(Op::SetVolume, 0, h.logTick - 1), 128);
@@ -289,6 +294,9 @@ TEST_F(EffectsTest, GlobalVolumeCommands) {
       {{CMD_GVOL_SLIDE_FINE, 0x2F}, 100, {102, 102, 102, 102, 102, 102}},
       {{CMD_GVOL_SLIDE_FINE, 0xF2}, 100, {98, 98, 98, 98, 98, 98}},
       {{CMD_GVOL_SLIDE_FINE, 0xF0}, 120, {128, 128, 128, 128, 128, 128}},
+      {{CMD_GVOL_SLIDE_FINE, 0x0F}, 100, {85, 70, 55, 40, 25, 10}},
+      {{CMD_GVOL_SLIDE_FINE, 0xFF}, 100, {115, 115, 115, 115, 115, 115}},  // up, unlike the others
+      {{CMD_GVOL_SLIDE_FINE, 0x35}, 100, {100, 100, 100, 100, 100, 100}},  // no form
   };
   for (const Case& c : cases) {
     h.s.seq.globalVolume = static_cast<int16_t>(c.start);

@@ -4,9 +4,8 @@
 
 #include <set>
 
-#include "playback/effects.h"
+#include "support/command_harness.h"
 #include "support/mod_writer.h"
-#include "support/play_harness.h"
 #include "support/player_harness.h"
 
 namespace {
@@ -50,7 +49,7 @@ class ModEffectsTest : public ::testing::Test {
   PlayerHarness h;
 };
 
-// ProTracker periods carry 8 extra units (songFlags 0x8): note 48 is period 1720.
+// ProTracker periods carry 8 extra units (SONG_PERIOD_PLUS8): note 48 is period 1720.
 int64_t Hz(int period) {
   return 14317456 / period;
 }
@@ -71,7 +70,7 @@ TEST_F(ModEffectsTest, NoteDelay) {
     uint8_t param;
     std::vector<int> starts;
   };
-  // ProTracker rules lack songFlags 0x10: a delay of 0 suppresses the note.
+  // ProTracker rules lack SONG_DELAY0_PLAYS: a delay of 0 suppresses the note.
   const Case cases[] = {{0xD3, {3}}, {0xD0, {}}, {0xD7, {}}};
   for (const Case& c : cases) {
     PlayerHarness fresh;
@@ -135,7 +134,7 @@ TEST_F(ModEffectsTest, RandomVibratoRepeatsInEveryRender) {
 // Pattern loop reached through the special command keeps its parameter: 0 repeats 0xB2. The
 // harness plays the rows; the sequencer's loop state shows where the next row would go.
 TEST(SpecialLoopTest, ZeroRepeatsTheLoopCommand) {
-  PlayHarness h(1);
+  CommandHarness h(1);
   h.AddSampleInstruments(1);
   h.Start();
   h.s.seq.row = 4;
@@ -145,14 +144,14 @@ TEST(SpecialLoopTest, ZeroRepeatsTheLoopCommand) {
   h.PlayRow({{{CMD_SPECIAL, 0xB2}}});
   EXPECT_EQ(h.s.seq.loopCount[0], 2);
   EXPECT_EQ(h.s.seq.pendingRow, 4);
-  h.s.seq.pendingRow = -1;
+  h.s.seq.pendingRow = kNoPendingRow;
   h.PlayRow({{{CMD_SPECIAL, 0}}});
   EXPECT_EQ(h.s.seq.loopCount[0], 1);
   EXPECT_EQ(h.s.seq.pendingRow, 4);
-  h.s.seq.pendingRow = -1;
+  h.s.seq.pendingRow = kNoPendingRow;
   h.PlayRow({{{CMD_SPECIAL, 0}}});
   EXPECT_EQ(h.s.seq.loopCount[0], 0);
-  EXPECT_EQ(h.s.seq.pendingRow, -1);
+  EXPECT_EQ(h.s.seq.pendingRow, kNoPendingRow);
 }
 
 }  // namespace

@@ -5,10 +5,24 @@
 
 #include <random>
 
+#include "playback/notes.h"
+#include "playback/oscillator.h"
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
+
+// The rules the loaders set for each tracker's modules.
+constexpr uint32_t kProTrackerRules = SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY;
+constexpr uint32_t kScreamTrackerRules = SONG_PORTA_SILENT_START | SONG_PORTA_KEY_ON;
+constexpr uint32_t kImpulseRules = SONG_PERIOD_TABLES | SONG_LINEAR_FREQ | SONG_FADE_RULES |
+                                   SONG_DELAY0_PLAYS | SONG_INSTR_RESTARTS |
+                                   SONG_PORTA_SILENT_START | SONG_IT_MDL | SONG_NO_CHANNEL_PAN;
+constexpr uint32_t kFastTrackerLinearRules =
+    SONG_PERIOD_TABLES | SONG_LINEAR_FREQ | SONG_NOTE_SAMPLE_ONLY | SONG_PORTA_ENV_RESTART |
+    SONG_PORTA_KEY_ON | SONG_OFFSET_STOPS | SONG_KEYOFF_SILENCES;
+// Every rule bit at once, whether any loader sets them together or not.
+constexpr uint32_t kEveryRule = 0xFFFF;
 
 struct Variant {
   const char* name;
@@ -23,15 +37,15 @@ struct Variant {
 const Variant kVariants[] = {
     {"silent channel", 0, 3, false, false, false, 0},
     {"playing note", 0, 3, true, false, false, 0},
-    {"ProTracker rules with a note", 0x48, 3, true, true, false, 0},
-    {"Impulse rules with envelopes", 0x48B7, 3, true, true, true, 0},
-    {"FastTracker linear rules", 0x3643, 3, true, true, true, 0},
-    {"finetune table", 0x1, 3, true, true, false, 0},
-    {"one tick per row", 0x10, 1, true, true, true, 0},
-    {"pattern delay repetition", 0x48, 3, true, true, false, 1},
+    {"ProTracker rules with a note", kProTrackerRules, 3, true, true, false, 0},
+    {"Impulse rules with envelopes", kImpulseRules, 3, true, true, true, 0},
+    {"FastTracker linear rules", kFastTrackerLinearRules, 3, true, true, true, 0},
+    {"finetune table", SONG_PERIOD_TABLES, 3, true, true, false, 0},
+    {"one tick per row", SONG_DELAY0_PLAYS, 1, true, true, true, 0},
+    {"pattern delay repetition", kProTrackerRules, 3, true, true, false, 1},
 };
 
-void AddEnvelopes(PlayHarness& h) {
+void AddEnvelopes(CommandHarness& h) {
   for (MODINSTR& ins : h.instruments) {
     ins.volEnv.flags = ENV_ON | ENV_SUSTAIN | ENV_LOOP;
     ins.volEnv.numPoints = 4;
@@ -47,18 +61,18 @@ void AddEnvelopes(PlayHarness& h) {
     ins.panEnv.points[0] = {0, 0};
     ins.panEnv.points[1] = {4, 256};
     ins.fadeout = 3000;
-    ins.nna = 1;
-    ins.dupCheck = 1;
-    ins.dupAction = 3;
+    ins.nna = NNA_CONTINUE;
+    ins.dupCheck = DUP_NOTE;
+    ins.dupAction = NNA_NOTE_FADE;
   }
   for (MODSAMPLE& smp : h.samples) {
     smp.flags |= SMP_PAN;
-    smp.autoVib = {40, 30, 0x20 | 0x40 | 3, 0, 0, 20, 0};
+    smp.autoVib = {40, 30, OSC_SWEEP | OSC_FADE_IN | 3, 0, 0, 20, 0};  // random waveform
   }
 }
 
 // Everything a tick may leave behind lies inside its documented range.
-void CheckInvariants(const PlayHarness& h, const std::string& where) {
+void CheckInvariants(const CommandHarness& h, const std::string& where) {
   const PlayState& s = h.s;
   ASSERT_GE(s.seq.globalVolume, 0) << where;
   ASSERT_LE(s.seq.globalVolume, 128) << where;
@@ -99,7 +113,7 @@ class SweepTest : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(SweepTest, EveryCommandAndParameter) {
   const Variant& v = GetParam();
-  PlayHarness h(1, v.songFlags);
+  CommandHarness h(1, v.songFlags);
   h.module.initSpeed = static_cast<uint8_t>(v.speed);
   h.AddSampleInstruments(3);
   h.samples[2].length = 300;  // shorter than most offsets
@@ -116,7 +130,7 @@ TEST_P(SweepTest, EveryCommandAndParameter) {
       h.device.ClearLog();
       h.s.seq.speed = static_cast<uint16_t>(v.speed);  // speed commands of the last round stay
       if (v.playing) h.PlayRow({{InstrCmd(static_cast<uint8_t>(param % 3)), NoteCmd(48)}});
-      ChannelRow row;
+      ChannelCommands row;
       if (v.withNote)
         row = {InstrCmd(static_cast<uint8_t>(param % 4)),
                NoteCmd(static_cast<uint8_t>(param % 120))};
@@ -142,22 +156,23 @@ INSTANTIATE_TEST_SUITE_P(States, SweepTest, ::testing::ValuesIn(kVariants), [](c
 // Random rows on four channels for a while, under each rule set: records, background records and
 // the voice table stay consistent however commands meet.
 TEST(SweepTest, RandomRowsKeepRecordsConsistent) {
-  for (uint32_t flags : {0u, 0x48u, 0x480u, 0x48B7u, 0x3643u, 0xFFFFu}) {
-    PlayHarness h(4, flags);
+  for (uint32_t flags : {0u, kProTrackerRules, kScreamTrackerRules, kImpulseRules,
+                         kFastTrackerLinearRules, kEveryRule}) {
+    CommandHarness h(4, flags);
     h.module.initSpeed = 4;
     h.AddSampleInstruments(4);
     AddEnvelopes(h);
-    h.instruments[1].nna = 2;
-    h.instruments[2].nna = 0;
-    h.instruments[3].dupCheck = 2;
-    h.instruments[3].dupAction = 0;
-    h.s.options.ghostVoices = flags == 0x48B7u;
+    h.instruments[1].nna = NNA_NOTE_OFF;
+    h.instruments[2].nna = NNA_CUT;
+    h.instruments[3].dupCheck = DUP_SAMPLE;
+    h.instruments[3].dupAction = NNA_CUT;
+    h.s.options.ghostVoices = flags == kImpulseRules;
     h.Start();
     std::mt19937 rng(flags);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     for (int rowIndex = 0; rowIndex < 400; ++rowIndex) {
       Row row(4);
-      for (ChannelRow& ch : row) {
+      for (ChannelCommands& ch : row) {
         if (pick(2) == 0) ch.push_back(InstrCmd(static_cast<uint8_t>(pick(5))));
         if (pick(2) == 0) ch.push_back(NoteCmd(static_cast<uint8_t>(pick(121))));
         for (int k = pick(3); k > 0; --k)

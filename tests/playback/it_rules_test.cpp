@@ -52,7 +52,7 @@ TEST(ItChannelPanning, HeaderPanningAndSurroundStartEveryChannelAndEveryPosition
     EXPECT_EQ(LastSent(h, Op::SetPan, c), expected[c]) << "channel " << c;
     const auto starts = h.device.Calls(Op::StartVoice, Channel(h, c).voice);
     ASSERT_FALSE(starts.empty());
-    EXPECT_EQ((starts.back().flags & 0x400) != 0, c == 3) << "surround of channel " << c;
+    EXPECT_EQ((starts.back().flags & MIX_SURROUND) != 0, c == 3) << "surround of channel " << c;
   }
   h.Ticks(6 * 2);  // row 2: the panning commands
   EXPECT_EQ(Channel(h, 0).pan, 0xC0);

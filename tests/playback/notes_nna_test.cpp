@@ -1,8 +1,9 @@
 // New-note actions, duplicate checks, ghost voices and past-note actions.
 #include <gtest/gtest.h>
 
+#include "playback/notes.h"
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ class NnaTest : public ::testing::Test {
  protected:
   NnaTest() : h(1) {
     h.AddSampleInstruments(1);
-    ins().nna = 1;  // continue
+    ins().nna = NNA_CONTINUE;
   }
   MODINSTR& ins() { return h.instruments[0]; }
   void PlayNote(uint8_t note) { h.PlayRow({{InstrCmd(0), NoteCmd(note)}}); }
@@ -25,7 +26,7 @@ class NnaTest : public ::testing::Test {
     CHANREC* r = h.s.voiceOwner[voice];
     return r != nullptr && (r->state & REC_BG_RECORD) ? r : nullptr;
   }
-  PlayHarness h;
+  CommandHarness h;
 };
 
 TEST_F(NnaTest, ContinueOccupiesThreeVoices) {
@@ -49,7 +50,7 @@ TEST_F(NnaTest, ContinueOccupiesThreeVoices) {
 }
 
 TEST_F(NnaTest, CutReusesTheVoice) {
-  ins().nna = 0;
+  ins().nna = NNA_CUT;
   h.Start();
   PlayNote(48);
   PlayNote(52);
@@ -58,7 +59,7 @@ TEST_F(NnaTest, CutReusesTheVoice) {
 }
 
 TEST_F(NnaTest, GhostVoicesKeepOldNotesSilently) {
-  ins().nna = 0;
+  ins().nna = NNA_CUT;
   h.s.options.ghostVoices = true;
   h.Start();
   PlayNote(48);
@@ -84,21 +85,21 @@ TEST_F(NnaTest, DuplicateCheckCutsTheSameNote) {
     std::vector<int> voices;
   };
   const Case cases[] = {
-      {1, 48, 0, {0, 0}},  // same note: cut
-      {1, 50, 0, {0, 1}},  // other note: continue
-      {2, 50, 0, {0, 0}},  // same sample
-      {2, 50, 1, {0, 1}},  // other sample
-      {3, 50, 0, {0, 0}},  // same instrument
-      {3, 48, 1, {0, 1}},  // other instrument
-      {0, 48, 0, {0, 1}},  // no check
+      {DUP_NOTE, 48, 0, {0, 0}},        // same note: cut
+      {DUP_NOTE, 50, 0, {0, 1}},        // other note: continue
+      {DUP_SAMPLE, 50, 0, {0, 0}},      // same sample
+      {DUP_SAMPLE, 50, 1, {0, 1}},      // other sample
+      {DUP_INSTRUMENT, 50, 0, {0, 0}},  // same instrument
+      {DUP_INSTRUMENT, 48, 1, {0, 1}},  // other instrument
+      {DUP_OFF, 48, 0, {0, 1}},         // no check
   };
   for (const Case& c : cases) {
-    PlayHarness p(1);
+    CommandHarness p(1);
     p.AddSampleInstruments(2);
     for (MODINSTR& i : p.instruments) {
-      i.nna = 1;
+      i.nna = NNA_CONTINUE;
       i.dupCheck = c.dupCheck;
-      i.dupAction = 0;
+      i.dupAction = NNA_CUT;
     }
     p.Start();
     p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
@@ -110,8 +111,8 @@ TEST_F(NnaTest, DuplicateCheckCutsTheSameNote) {
 }
 
 TEST_F(NnaTest, DuplicateActionNoteOff) {
-  ins().dupCheck = 1;
-  ins().dupAction = 2;
+  ins().dupCheck = DUP_NOTE;
+  ins().dupAction = NNA_NOTE_OFF;
   ins().fadeout = 4096;
   h.Start();
   PlayNote(48);
@@ -127,7 +128,7 @@ TEST_F(NnaTest, DuplicateActionNoteOff) {
 
 TEST_F(NnaTest, NoteFadeFadesUnderTheFadeRule) {
   h.module.songFlags = SONG_FADE_RULES;
-  ins().nna = 3;
+  ins().nna = NNA_NOTE_FADE;
   ins().fadeout = 1000;
   h.Start();
   PlayNote(48);
@@ -147,7 +148,7 @@ TEST_F(NnaTest, OverrideAppliesToTheNextNoteOnly) {
   PlayNote(52);  // the instrument's continue again
   EXPECT_EQ(StartedVoices(), (std::vector<int>{0, 0, 1}));
   EXPECT_EQ(h.Channel(0).nnaOverride, 0);
-  ins().nna = 0;
+  ins().nna = NNA_CUT;
   h.PlayRow({{{CMD_SPECIAL, 0x74}}});  // continue once
   PlayNote(53);
   EXPECT_EQ(StartedVoices().back(), 2);
@@ -175,9 +176,9 @@ TEST_F(NnaTest, PastNoteActions) {
 }
 
 TEST_F(NnaTest, PastNoteActionsLeaveOtherChannelsAlone) {
-  PlayHarness p(2);
+  CommandHarness p(2);
   p.AddSampleInstruments(1);
-  p.instruments[0].nna = 1;
+  p.instruments[0].nna = NNA_CONTINUE;
   p.Start();
   p.PlayRow({{InstrCmd(0), NoteCmd(48)}, {InstrCmd(0), NoteCmd(48)}});
   p.PlayRow({{InstrCmd(0), NoteCmd(50)}, {InstrCmd(0), NoteCmd(50)}});
@@ -192,7 +193,7 @@ TEST_F(NnaTest, OutOfVoicesCutsTheOldNote) {
   PlayNote(48);
   for (int v = 1; v < kVoices; ++v) {  // every other voice plays a sound effect
     CHANREC* fx = AllocBackgroundRecord(h.s);
-    fx->state = REC_EFFECT;
+    fx->state = REC_SOUND_EFFECT;
     fx->voice = static_cast<int8_t>(v);
     h.s.voiceOwner[v] = fx;
     h.device.active[v] = true;

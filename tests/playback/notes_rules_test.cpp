@@ -1,9 +1,9 @@
 // Notes and instrument numbers under the tracker rules: what starts, restarts, slides or stays.
 #include <gtest/gtest.h>
 
-#include "playback/effects.h"
+#include "playback/pitch.h"
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -16,27 +16,27 @@ class NoteRulesTest : public ::testing::Test {
     h.PlayRow({{InstrCmd(instrument), NoteCmd(note)}});
   }
   size_t Starts() const { return h.device.Calls(Op::StartVoice).size(); }
-  PlayHarness h;
+  CommandHarness h;
 };
 
 TEST_F(NoteRulesTest, NotesThatCannotPlaySilenceTheChannel) {
   struct Case {
     const char* name;
-    ChannelRow row;
-    void (*damage)(PlayHarness&);
+    ChannelCommands row;
+    void (*damage)(CommandHarness&);
   };
   const Case cases[] = {
       {"instrument beyond the module", {InstrCmd(9), NoteCmd(48)}, nullptr},
       {"note mapped to a missing sample",
        {InstrCmd(1), NoteCmd(48)},
-       [](PlayHarness& p) { p.instruments[1].noteSample[48] = 0xFF; }},
+       [](CommandHarness& p) { p.instruments[1].noteSample[48] = 0xFF; }},
       {"note mapped to an empty sample",
        {InstrCmd(1), NoteCmd(48)},
-       [](PlayHarness& p) { p.samples[1].length = 0; }},
+       [](CommandHarness& p) { p.samples[1].length = 0; }},
       {"note cut", {{CMD_NOTE_CUT}}, nullptr},
   };
   for (const Case& c : cases) {
-    PlayHarness p(1);
+    CommandHarness p(1);
     p.AddSampleInstruments(2);
     if (c.damage != nullptr) c.damage(p);
     p.Start();
@@ -114,7 +114,7 @@ TEST(NotePanningTest, SourcesInOrder) {
       {"kept surround", false, false, true, true, 128, true},
   };
   for (const Case& c : cases) {
-    PlayHarness p(1, c.noChannelPan ? uint32_t{SONG_NO_CHANNEL_PAN} : 0u);
+    CommandHarness p(1, c.noChannelPan ? uint32_t{SONG_NO_CHANNEL_PAN} : 0u);
     p.AddSampleInstruments(1);
     p.samples[0].defaultPan = 11;
     if (c.samplePan) p.samples[0].flags |= SMP_PAN;
@@ -132,7 +132,7 @@ TEST(NotePanningTest, SourcesInOrder) {
   }
 }
 
-// ProTracker rules (songFlags 0x48).
+// ProTracker rules.
 class ModTonePortaTest : public NoteRulesTest {
  protected:
   ModTonePortaTest() : NoteRulesTest(SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY) {}
@@ -155,7 +155,7 @@ TEST_F(ModTonePortaTest, NoteWithInstrumentSetsTheTargetAndTheVolume) {
 TEST(ModTonePortaFormsTest, NoteWithoutInstrumentSlidesWithoutRestart) {
   for (Cmd porta :
        {Cmd{CMD_TONE_PORTA, 0x10}, Cmd{CMD_TONE_PORTA_CONT, 0x10}, Cmd{CMD_TONE_PORTA_VOL, 0x01}}) {
-    PlayHarness p(1, SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY);
+    CommandHarness p(1, SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY);
     p.AddSampleInstruments(1);
     p.Start();
     p.PlayRow({{InstrCmd(0), NoteCmd(48)}});
@@ -175,7 +175,7 @@ TEST_F(ModTonePortaTest, InstrumentNumberWaitsForTheNextNote) {
 }
 
 TEST_F(ModTonePortaTest, ChannelThatNeverPlayedStartsTheNote) {
-  PlayHarness p(1, SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY);
+  CommandHarness p(1, SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY);
   p.AddSampleInstruments(1);
   p.Start();
   p.PlayRow({{InstrCmd(0), NoteCmd(48), {CMD_TONE_PORTA, 0x10}}});
@@ -225,7 +225,7 @@ TEST_F(InstrumentNowTest, OtherInstrumentRestartsSameInstrumentSlides) {
 }
 
 TEST(TonePortaRulesTest, EnvelopeRestartAndKeyOn) {
-  PlayHarness p(1, SONG_PORTA_ENV_RESTART | SONG_PORTA_KEY_ON);
+  CommandHarness p(1, SONG_PORTA_ENV_RESTART | SONG_PORTA_KEY_ON);
   p.AddSampleInstruments(1);
   MODENV& env = p.instruments[0].volEnv;
   env.flags = ENV_ON;
@@ -245,7 +245,7 @@ TEST(TonePortaRulesTest, EnvelopeRestartAndKeyOn) {
 
 TEST(KeyOffRuleTest, SilencesAtOnceWithoutVolumeEnvelope) {
   for (bool envelope : {false, true}) {
-    PlayHarness p(1, SONG_KEYOFF_SILENCES);
+    CommandHarness p(1, SONG_KEYOFF_SILENCES);
     p.AddSampleInstruments(1);
     if (envelope) {
       p.instruments[0].volEnv.flags = ENV_ON;
@@ -262,7 +262,7 @@ TEST(KeyOffRuleTest, SilencesAtOnceWithoutVolumeEnvelope) {
 }
 
 TEST(InstrumentRestartRuleTest, RestartsEndedNotesAndRefreshesFade) {
-  PlayHarness p(1, SONG_INSTR_RESTARTS);
+  CommandHarness p(1, SONG_INSTR_RESTARTS);
   p.AddSampleInstruments(1);
   MODENV& env = p.instruments[0].volEnv;
   env.flags = ENV_ON;
@@ -296,7 +296,7 @@ TEST(NoteDelayTest, HoldsTheNoteUntilItsTick) {
       {CMD_SPECIAL, 0xD2, 0, 2},
   };
   for (const Case& c : cases) {
-    PlayHarness p(1, c.songFlags);
+    CommandHarness p(1, c.songFlags);
     p.AddSampleInstruments(1);
     p.Start();
     p.PlayRow({{InstrCmd(0), NoteCmd(48), {c.code, c.param}}});
@@ -329,7 +329,7 @@ TEST_F(NoteRulesTest, PatternDelayRepetitionsPlayNoNotes) {
 namespace {
 
 TEST(KeyOffTest, NoteAndKeyOffInOneRowReleaseTheNewNote) {
-  PlayHarness p(1);
+  CommandHarness p(1);
   p.AddSampleInstruments(1);
   p.instruments[0].fadeout = 1000;
   p.Start();

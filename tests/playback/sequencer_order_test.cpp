@@ -142,7 +142,7 @@ TEST_F(Orders, WithoutRepeatPlaybackStopsAfterTheLastOrder) {
   Rows rows = Play(Song({0, 1}), 2 + 6 * 130);
   EXPECT_EQ(rows, Pattern(0, 0, 63) + Pattern(1, 0, 63));
   EXPECT_EQ(h.seq().order, 2);
-  EXPECT_EQ(h.player().LoopAdjust(), -1);
+  EXPECT_EQ(h.player().LoopAdjust(), ModPlayer::kSongEnded);
   h.device.positionMs = h.TotalMs() - 1;
   uint32_t percent = 0;
   h.player().GetProgress(&percent);
@@ -162,7 +162,7 @@ TEST_F(Orders, WithoutRepeatAJumpBackPlaysOnUntilTheSongTimeIsOver) {
   // once: this clock has no output latency), then no more ticks run at all.
   Rows rows = h.PlayRows(2 + 6 * 80);
   EXPECT_EQ(rows, Pattern(0, 0, 63) + Pattern(1, 0, 0) + Pattern(0, 0, 1));
-  EXPECT_EQ(h.seq().startCountdown, -1);
+  EXPECT_EQ(h.seq().startCountdown, kCountdownEnded);
   const SequencerState stopped = h.seq();
   h.Ticks(50);
   EXPECT_EQ(h.seq().row, stopped.row);

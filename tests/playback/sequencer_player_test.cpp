@@ -190,7 +190,7 @@ TEST_F(Position, SetOrderWrapsAndStartsAtTickZeroOfRowZero) {
     EXPECT_EQ(h.device.flushes, flushes + 1);
     EXPECT_EQ(h.seq().order, c.order);
     EXPECT_EQ(h.seq().row, 0);
-    EXPECT_EQ(h.seq().tick, 0xFFFF);
+    EXPECT_EQ(h.seq().tick, kTickBeforeRow);
     h.Tick();
     EXPECT_EQ(h.seq().order, c.order);
     EXPECT_EQ(h.seq().row, 0);
@@ -258,7 +258,7 @@ TEST_F(Position, NextAndPreviousOrderWrapAndRestartTheOutput) {
     else
       h.player().PrevOrder();
     EXPECT_EQ(h.seq().order, s.order);
-    EXPECT_EQ(h.seq().tick, 0xFFFF);
+    EXPECT_EQ(h.seq().tick, kTickBeforeRow);
     EXPECT_EQ(h.seq().startCountdown, 0);
     EXPECT_EQ(h.device.pausedState, 0);
     EXPECT_EQ(h.device.flushes, flushes + 1);

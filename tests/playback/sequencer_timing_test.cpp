@@ -4,6 +4,7 @@
 #include "model/commands.h"
 #include "playback/play_state.h"
 #include "playback/song_scan.h"
+#include "support/it_writer.h"
 #include "support/mod_writer.h"
 #include "support/player_harness.h"
 
@@ -26,7 +27,7 @@ TEST(SequencerStart, TwoSilentTicksThenRowZeroOfOrderZero) {
   for (int i = 0; i < 2; ++i) {
     h.Tick();
     EXPECT_EQ(h.seq().tick, 6) << i;
-    EXPECT_EQ(h.seq().orderStep, 2) << i;
+    EXPECT_EQ(h.seq().orderStep, OrderStep::Enter) << i;
     EXPECT_FALSE(h.seq().visited[0]) << i;
   }
   h.Tick();
@@ -179,18 +180,53 @@ TEST(SongLength, OnePassOfTheSong) {
 }
 
 // The scan and playback run one state machine: playback reaches the song's end when the scan says.
+void ExpectPlaybackEndsWhenTheScanSays(const std::vector<uint8_t>& file) {
+  PlayerHarness h;
+  ASSERT_EQ(h.Load(file), 0);
+  h.Play();
+  const uint64_t lead = 2 * h.TickFrames();  // the two silent start ticks
+  const int64_t end = h.PlayToEnd(20000);
+  ASSERT_GE(end, 0);
+  const double playedMs = double(end - lead) * 1000 / h.rate;
+  EXPECT_NEAR(playedMs, h.TotalMs(), 20.0);
+}
+
 TEST(SongLength, PlaybackEndsWhenTheScanSays) {
   for (const LengthCase& c : LengthCases()) {
     SCOPED_TRACE(c.what);
     if (c.extended && !ExtendedCommandsPlay()) continue;
+    ExpectPlaybackEndsWhenTheScanSays(c.song.bytes());
+  }
+}
+
+// Impulse Tracker's special command (S) reaches pattern loop and delay under its own numbers, and
+// an S00 repeats the channel's last one: the scan times them as playback plays them.
+TEST(SongLength, SpecialCommandsTimeAsPlaybackPlaysThem) {
+  auto special = [](uint8_t param) { return ItCellSpec{.command = 19, .parameter = param}; };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, ItCellSpec>> cells;  // (row, cell) on channel 0; the note is on 1
+    uint32_t rows;                                  // of 120 ms each
+  };
+  const Case cases[] = {
+      {"pattern delay SE2", {{0, special(0xE2)}}, 66},
+      {"pattern loop SB0 to SB2 on rows 4 and 7", {{4, special(0xB0)}, {7, special(0xB2)}}, 72},
+      {"S00 repeats the delay", {{0, special(0xE2)}, {1, special(0x00)}}, 68},
+      {"past-note action S71", {{0, special(0x71)}}, 64},
+      {"surround S91", {{0, special(0x91)}}, 64},
+      {"high offset SA1", {{0, special(0xA1)}}, 64},
+  };
+  ItSampleSpec tone{
+      .data = std::vector<uint8_t>(64, 20), .flags = 0x01 | 0x10, .loopEnd = 64};  // looped
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItWriter w;
+    w.channels(2).sample(tone).pattern(64).cell(0, 1, {.note = 60, .instrument = 1});
+    for (const auto& [row, cell] : c.cells) w.cell(row, 0, cell);
     PlayerHarness h;
-    ASSERT_EQ(h.Load(c.song.bytes()), 0);
-    h.Play();
-    const uint64_t lead = 2 * h.TickFrames();  // the two silent start ticks
-    const int64_t end = h.PlayToEnd(20000);
-    ASSERT_GE(end, 0);
-    const double playedMs = double(end - lead) * 1000 / h.rate;
-    EXPECT_NEAR(playedMs, h.TotalMs(), 20.0);
+    ASSERT_EQ(h.Load(w.bytes()), 0);
+    EXPECT_NEAR(h.TotalMs(), c.rows * 120, 1);
+    ExpectPlaybackEndsWhenTheScanSays(w.bytes());
   }
 }
 

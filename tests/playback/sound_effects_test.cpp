@@ -218,7 +218,7 @@ TEST_F(SoundEffects, PlayStartsTheEffectOnAVoiceTheSequencerLeavesAlone) {
 
   const CHANREC* owner = player().State().voiceOwner[v];
   ASSERT_NE(owner, nullptr);
-  EXPECT_EQ(owner->state, REC_EFFECT);
+  EXPECT_EQ(owner->state, REC_SOUND_EFFECT);
   EXPECT_EQ(owner->voice, v);
   EXPECT_GE(owner - player().State().records, player().State().numChannels);  // a background one
 
@@ -249,7 +249,7 @@ TEST_F(SoundEffects, ASoundingEffectKeepsItsVoiceUntilItEnds) {
   h.device.ClearLog();
   player().FXPlay(e, 0);
   EXPECT_EQ(EffectVoice(), first);
-  EXPECT_EQ(player().State().voiceOwner[first]->state, REC_EFFECT);
+  EXPECT_EQ(player().State().voiceOwner[first]->state, REC_SOUND_EFFECT);
 }
 
 TEST_F(SoundEffects, PlayDoesNothingWithoutAnEffectOrBeforePlayback) {

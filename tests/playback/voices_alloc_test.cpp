@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class VoiceAllocTest : public ::testing::Test {
       h.device.active[v] = true;
     }
   }
-  PlayHarness h{2};
+  CommandHarness h{2};
 };
 
 TEST_F(VoiceAllocTest, ResetSilencesEveryVoiceAndEmptiesRecords) {
@@ -124,15 +124,15 @@ TEST_F(VoiceAllocTest, TakesInaudibleVoicesBeforeRefusing) {
          r.trigger = TRIG_START;
        },
        false},
-      {"sounding effect",
+      {"sounding sound effect",
        [](CHANREC& r, RecordingDevice&, int) {
-         r.state = REC_EFFECT;
+         r.state = REC_SOUND_EFFECT;
          r.fade = 0;
        },
        false},
-      {"ended effect",
+      {"ended sound effect",
        [](CHANREC& r, RecordingDevice& d, int v) {
-         r.state = REC_EFFECT;
+         r.state = REC_SOUND_EFFECT;
          d.active[v] = false;
        },
        true},
@@ -165,26 +165,26 @@ TEST_F(VoiceAllocTest, ForceStealsTheQuietestBackgroundNote) {
 
 namespace {
 
-TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndEffectsForLast) {
+TEST_F(VoiceAllocTest, ForceKeepsStartingNotesAndSoundEffectsForLast) {
   FillVoices();
-  for (int v = 0; v < kVoices; ++v) h.s.voiceOwner[v]->state = REC_EFFECT;
+  for (int v = 0; v < kVoices; ++v) h.s.voiceOwner[v]->state = REC_SOUND_EFFECT;
   CHANREC* starting = h.s.voiceOwner[10];
   starting->state = REC_CHANNEL;
   starting->trigger = TRIG_START;
   CHANREC* sounding = h.s.voiceOwner[20];
   sounding->state = REC_CHANNEL;
   EXPECT_EQ(AllocVoice(h.s, true), 20);
-  h.s.voiceOwner[20] = sounding;  // back as a sounding effect
+  h.s.voiceOwner[20] = sounding;  // back as a sounding sound effect
   h.device.active[20] = true;
   sounding->voice = 20;
-  sounding->state = REC_EFFECT;
+  sounding->state = REC_SOUND_EFFECT;
   EXPECT_EQ(AllocVoice(h.s, true), 10);
   h.s.voiceOwner[10] = starting;
   h.device.active[10] = true;
   starting->voice = 10;
-  starting->state = REC_EFFECT;
+  starting->state = REC_SOUND_EFFECT;
   starting->trigger = 0;
-  EXPECT_EQ(AllocVoice(h.s, true), 63);  // the quietest effect
+  EXPECT_EQ(AllocVoice(h.s, true), 63);  // the quietest sound effect
 }
 
 }  // namespace

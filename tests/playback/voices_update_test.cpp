@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class VoiceUpdateTest : public ::testing::Test {
   void SetUp() override { h.AddSampleInstruments(1); }
   void StartNote() { h.PlayRow({{InstrCmd(0), NoteCmd(48)}}); }
   int64_t LastVolume() const { return h.Last(Op::SetVolume, 0, h.logTick - 1); }
-  PlayHarness h;
+  CommandHarness h;
 };
 
 TEST_F(VoiceUpdateTest, NoteStartSendsStartVolumePanAndFrequency) {
@@ -112,7 +112,7 @@ TEST_F(VoiceUpdateTest, PanningEnvelopeScalesTowardTheNearerSide) {
       {200, 0, true, 144},   {128, 128, true, 128}, {128, 256, false, 255},
   };
   for (const Case& c : cases) {
-    PlayHarness p(1);
+    CommandHarness p(1);
     p.AddSampleInstruments(1);
     p.samples[0].flags = SMP_LOOP | (c.samplePan ? SMP_PAN : 0);
     p.samples[0].defaultPan = static_cast<uint8_t>(c.pan);
@@ -161,17 +161,17 @@ TEST_F(VoiceUpdateTest, GhostVoiceSendsSilence) {
   EXPECT_EQ(h.Channel(0).lastVolume, 0);
 }
 
-TEST_F(VoiceUpdateTest, EffectVoicesAreLeftAlone) {
+TEST_F(VoiceUpdateTest, SoundEffectVoicesAreLeftAlone) {
   h.Start();
   CHANREC* fx = AllocBackgroundRecord(h.s);
   ASSERT_NE(fx, nullptr);
-  fx->state = REC_EFFECT;
+  fx->state = REC_SOUND_EFFECT;
   fx->voice = static_cast<int8_t>(AllocVoice(h.s, true));
   h.s.voiceOwner[fx->voice] = fx;
   h.device.active[fx->voice] = true;
   h.Wait(2);
   EXPECT_TRUE(h.device.calls.empty());
-  // A sounding effect keeps its voice against new notes; once it has ended it is taken back.
+  // A sounding sound effect keeps its voice against new notes; once it has ended it is taken back.
   StartNote();
   EXPECT_EQ(h.Channel(0).voice, 1);
   h.device.active[0] = false;

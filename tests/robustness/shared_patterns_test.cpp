@@ -103,6 +103,12 @@ TEST(SharedBlocks, OverlappingMedBlocksAreADamagedFile) {
   EXPECT_EQ(CheckBytes(device.get(), file).result, QX_ERR_CORRUPT);
 }
 
+// Where an IT file's pattern offsets begin: after the header, the orders and the instrument and
+// sample offsets.
+size_t ItPatternOffsets(const Bytes& file) {
+  return 0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
+}
+
 // IT: patterns whose offsets all name pattern 0 (64 channels of 200 rows, a note in every cell).
 Bytes ItPatternsOverOne(int patterns) {
   ItWriter w;
@@ -115,8 +121,7 @@ Bytes ItPatternsOverOne(int patterns) {
     for (int c = 0; c < 64; ++c) w.cell(r, c, {.note = (r + c) % 120, .instrument = 1});
   for (int p = 1; p < patterns; ++p) w.emptyPattern();
   Bytes file = w.bytes();
-  const size_t offsets =
-      0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
+  const size_t offsets = ItPatternOffsets(file);
   for (int p = 1; p < patterns; ++p) Set32LE(file, offsets + 4 * p, Get32LE(file, offsets));
   return file;
 }
@@ -136,8 +141,7 @@ TEST(SharedPatterns, OverlappingItPatternsAreADamagedFile) {
   w.channels(4).orders({0, 1, 0xFF}).rawPattern(64, packed);
   for (int p = 1; p < kPatterns; ++p) w.emptyPattern();
   Bytes file = w.bytes();
-  const size_t offsets =
-      0xC0 + Get16LE(file, 0x20) + 4 * (Get16LE(file, 0x22) + Get16LE(file, 0x24));
+  const size_t offsets = ItPatternOffsets(file);
   const uint32_t first = Get32LE(file, offsets);
   for (int p = 1; p < kPatterns; ++p) Set32LE(file, offsets + 4 * p, first + 8 + 2 * p);
   CheckDevice device;

@@ -7,9 +7,11 @@
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> CorpusFiles(const std::string& set, const std::string& format) {
+namespace {
+
+// Every regular file below dir, sorted; empty when the folder is absent.
+std::vector<std::string> FilesBelow(const fs::path& dir) {
   std::vector<std::string> files;
-  fs::path dir = fs::path(QX_CORPUS_DIR) / set / format;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
@@ -18,15 +20,14 @@ std::vector<std::string> CorpusFiles(const std::string& set, const std::string& 
   return files;
 }
 
+}  // namespace
+
+std::vector<std::string> CorpusFiles(const std::string& set, const std::string& format) {
+  return FilesBelow(fs::path(QX_CORPUS_DIR) / set / format);
+}
+
 std::vector<std::string> CorpusFiles(const std::string& set) {
-  std::vector<std::string> files;
-  fs::path dir = fs::path(QX_CORPUS_DIR) / set;
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-    if (entry.is_regular_file()) files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
+  return FilesBelow(fs::path(QX_CORPUS_DIR) / set);
 }
 
 bool CorpusAvailable() {

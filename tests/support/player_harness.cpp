@@ -52,7 +52,7 @@ int64_t PlayerHarness::PlayToEnd(int maxTicks) {
   for (int i = 0; i < maxTicks; ++i) {
     const uint64_t start = frames;
     Tick();
-    if (player_->LoopAdjust() == -1) return static_cast<int64_t>(start);
+    if (player_->LoopAdjust() == ModPlayer::kSongEnded) return static_cast<int64_t>(start);
   }
   return -1;
 }

@@ -1,6 +1,7 @@
 // A ModPlayer bound to a RecordingDevice and driven tick by tick the way the mixer drives it: each
 // Tick() runs one tick and then moves the output clock on by the tick period the player's tempo
-// gives.
+// gives. It plays a whole module file, loaders and sequencer included; CommandHarness runs single
+// commands on hand-made records instead.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// Runs the channel commands tick by tick over a hand-made module, the way the sequencer does, and
-// lets a RecordingDevice log what reaches the voices. Rows are given as command lists per channel,
-// so no tracks are needed.
+// Runs track commands on hand-made channel records, tick by tick, without a player or tracks: each
+// channel's commands of a row are given as a list, played through the sequencer's channel tick, and
+// a RecordingDevice logs what reaches the voices. (PlayerHarness drives a whole ModPlayer loaded
+// from a module file instead.)
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,8 @@ struct Cmd {
   uint8_t code;
   uint8_t param = 0;
 };
-using ChannelRow = std::vector<Cmd>;
-using Row = std::vector<ChannelRow>;  // one command list per channel
+using ChannelCommands = std::vector<Cmd>;  // one channel's commands of a row, in order
+using Row = std::vector<ChannelCommands>;  // one command list per channel
 
 // Shorthands for the commands tests write most.
 inline Cmd NoteCmd(uint8_t note) {
@@ -28,9 +29,9 @@ inline Cmd InstrCmd(uint8_t instrument) {
   return {CMD_INSTR, instrument};
 }
 
-class PlayHarness {
+class CommandHarness {
  public:
-  explicit PlayHarness(int channels = 1, uint32_t songFlags = 0);
+  explicit CommandHarness(int channels = 1, uint32_t songFlags = 0);
 
   // Module parts; add them before Start(). Sample i gets mixer handle i + 1.
   MODSAMPLE& AddSample(uint32_t length = 10000, uint16_t flags = SMP_LOOP);

@@ -1,9 +1,10 @@
 // The oscillator: waveforms, phase stepping, depth sweep and fade-in, and the random source.
+#include "playback/oscillator.h"
+
 #include <gtest/gtest.h>
 
-#include "playback/effects.h"
 #include "playback/voices.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class OscillatorTest : public ::testing::Test {
     OscStep(h.s, rec, osc);
     return osc.value;
   }
-  PlayHarness h;
+  CommandHarness h;
   CHANREC rec{};
 };
 

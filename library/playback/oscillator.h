@@ -1,4 +1,4 @@
-// The pitch model and the oscillator behind vibrato, tremolo and automatic vibrato.
+// The oscillator behind vibrato, tremolo and automatic vibrato, and the random waveform's source.
 #pragma once
 
 #include "playback/play_state.h"
@@ -12,10 +12,6 @@ enum : uint16_t {
   OSC_FADE_IN = 0x40,        // depth fades in over sweep ticks while the key is held
 };
 
-// Period of a note (0..119, 48 = middle C) for a sample's c4Speed, by the module's pitch rule.
-uint16_t NotePeriod(const PlayState& s, uint8_t note, int32_t c4Speed);
-// Frequency in Hz the mixer plays a period at (0 for period 0).
-uint32_t PeriodToFreq(const PlayState& s, uint32_t period);
 // Advances one oscillator of record r and leaves its output in osc.value.
 void OscStep(PlayState& s, CHANREC& r, OSCSTATE& osc);
 

@@ -1,8 +1,9 @@
 // The pitch model: note to period by the three rules, period to frequency by the two.
+#include "playback/pitch.h"
+
 #include <gtest/gtest.h>
 
-#include "playback/effects.h"
-#include "support/play_harness.h"
+#include "support/command_harness.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class PitchTest : public ::testing::TestWithParam<PitchCase> {};
 
 TEST_P(PitchTest, NoteToPeriodToFrequency) {
   const PitchCase& c = GetParam();
-  PlayHarness h(1, c.songFlags);
+  CommandHarness h(1, c.songFlags);
   h.Start();
   uint16_t period = NotePeriod(h.s, c.note, c.c4Speed);
   EXPECT_EQ(period, c.period);
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, PitchTest, ::testing::ValuesIn(kPitchCases), [](
 });
 
 TEST(PitchTest, LinearTableShiftsByOctaves) {
-  PlayHarness h(1, SONG_PERIOD_TABLES | SONG_LINEAR_FREQ);
+  CommandHarness h(1, SONG_PERIOD_TABLES | SONG_LINEAR_FREQ);
   h.Start();
   EXPECT_EQ(PeriodToFreq(h.s, 0), 535232u);
   EXPECT_EQ(PeriodToFreq(h.s, 767), 267857u);
@@ -61,14 +62,15 @@ TEST(PitchTest, LinearTableShiftsByOctaves) {
 }
 
 TEST(PitchTest, PeriodZeroHasNoFrequency) {
-  PlayHarness h(1, 0);
+  CommandHarness h(1, 0);
   h.Start();
   EXPECT_EQ(PeriodToFreq(h.s, 0), 0u);
 }
 
 TEST(PitchTest, EveryNoteByteAndFinetuneStaysInTheTables) {
-  for (uint32_t flags : {0u, 0x1u, 0x3u, 0x8u}) {
-    PlayHarness h(1, flags);
+  for (uint32_t flags : {0u, uint32_t{SONG_PERIOD_TABLES}, SONG_PERIOD_TABLES | SONG_LINEAR_FREQ,
+                         uint32_t{SONG_PERIOD_PLUS8}}) {
+    CommandHarness h(1, flags);
     h.Start();
     for (int note = 0; note < 256; ++note)
       for (int32_t c4 : {-100000, -1, 0, 1, 127, 128, 255, 256, 8363, 1 << 30}) {
