@@ -721,7 +721,7 @@ void LoaderIT::ReadSample(uint16_t i) {
   smp.globalVol = std::min<uint8_t>(h.globalVolume, 64);
   smp.fileOffset = h.dataOffset;
   if (h.vibratoRate != 0) {
-    smp.autoVib.oscFlags = static_cast<uint16_t>(h.vibratoType | 0x30);
+    smp.autoVib.oscFlags = static_cast<uint16_t>(h.vibratoType | OSC_ON_FIRST_TICK | OSC_SWEEP);
     smp.autoVib.sweep = static_cast<uint8_t>(std::min(h.vibratoRate * 2, 255));
     smp.autoVib.depth = h.vibratoDepth;
     smp.autoVib.speed = h.vibratoSpeed;

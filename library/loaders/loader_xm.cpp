@@ -632,7 +632,7 @@ void LoaderXM::MakeSamples() {
     smp.fileOffset = h.dataOffset;
     smp.autoVib.speed = h.vibratoRate;
     smp.autoVib.depth = h.vibratoDepth;
-    smp.autoVib.oscFlags = static_cast<uint16_t>(h.vibratoType | 0x10 | 0x40);
+    smp.autoVib.oscFlags = static_cast<uint16_t>(h.vibratoType | OSC_ON_FIRST_TICK | OSC_FADE_IN);
     smp.autoVib.sweep = h.vibratoSweep;
     smp.flags = SMP_PAN | SMP_DELTA | SMP_SIGNED;
     if (PackedAdpcm(h)) {  // decodes to plain values; a truncated file cuts it

@@ -105,12 +105,20 @@ struct MODENV {
   ENVPOINT points[kMaxEnvPoints];
 };
 
+// OSCSTATE::oscFlags bits.
+enum : uint16_t {
+  OSC_WAVEFORM = 0x7,        // 0 sine, 1 ramp, 2 square, 3 random
+  OSC_KEEP_PHASE = 0x8,      // the phase carries on at a new note
+  OSC_ON_FIRST_TICK = 0x10,  // advances also on a row's first tick
+  OSC_SWEEP = 0x20,          // depth sweeps up by sweep/256 per tick
+  OSC_FADE_IN = 0x40,        // depth fades in over sweep ticks while the key is held
+};
+
 // Oscillator for vibrato, tremolo and automatic vibrato.
 struct OSCSTATE {
   uint8_t speed;      // phase step per tick
   uint16_t depth;
-  uint16_t oscFlags;  // bits 0-2 waveform (sine, ramp, square, random); 0x8 keep phase at new notes;
-                      // 0x10 advance also on a row's first tick; 0x20 depth sweeps up; 0x40 fades in
+  uint16_t oscFlags;  // OSC_ bits
   uint8_t phase;
   int16_t value;      // current output
   uint8_t sweep;

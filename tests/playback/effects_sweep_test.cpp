@@ -13,14 +13,10 @@
 namespace {
 
 // The rules the loaders set for each tracker's modules.
-constexpr uint32_t kProTrackerRules = SONG_PERIOD_PLUS8 | SONG_NOTE_SAMPLE_ONLY;
-constexpr uint32_t kScreamTrackerRules = SONG_PORTA_SILENT_START | SONG_PORTA_KEY_ON;
-constexpr uint32_t kImpulseRules = SONG_PERIOD_TABLES | SONG_LINEAR_FREQ | SONG_FADE_RULES |
-                                   SONG_DELAY0_PLAYS | SONG_INSTR_RESTARTS |
-                                   SONG_PORTA_SILENT_START | SONG_IT_MDL | SONG_NO_CHANNEL_PAN;
-constexpr uint32_t kFastTrackerLinearRules =
-    SONG_PERIOD_TABLES | SONG_LINEAR_FREQ | SONG_NOTE_SAMPLE_ONLY | SONG_PORTA_ENV_RESTART |
-    SONG_PORTA_KEY_ON | SONG_OFFSET_STOPS | SONG_KEYOFF_SILENCES;
+constexpr uint32_t kProTrackerRules = SONG_PROTRACKER_RULES;
+constexpr uint32_t kScreamTrackerRules = SONG_S3M_RULES;
+constexpr uint32_t kImpulseRules = SONG_LINEAR_SLIDES | SONG_IT_RULES;
+constexpr uint32_t kFastTrackerLinearRules = SONG_LINEAR_SLIDES | SONG_XM_RULES;
 // Every rule bit at once, whether any loader sets them together or not.
 constexpr uint32_t kEveryRule = 0xFFFF;
 

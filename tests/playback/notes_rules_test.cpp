@@ -119,7 +119,7 @@ TEST(NotePanningTest, SourcesInOrder) {
     p.samples[0].defaultPan = 11;
     if (c.samplePan) p.samples[0].flags |= SMP_PAN;
     p.instruments[0].defaultPan = 22;
-    p.instruments[0].flags = c.instrumentPan ? 1 : 0;
+    p.instruments[0].flags = c.instrumentPan ? INS_PAN : 0;
     p.module.chanPan[0] = 33;
     p.module.chanFlags[0] = c.surround ? 1 : 0;
     p.Start();
