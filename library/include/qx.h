@@ -37,6 +37,34 @@ enum QxError : int {
 // SetVoiceFilter's cutoff for a voice without a filter.
 constexpr uint16_t QX_FILTER_OFF = 0xFFFF;
 
+// The device option word, given to CreatePlayer and passed on to the device's Configure. Set one
+// bit of each pair (mono/stereo, 8/16-bit, thread/callback); a pair left clear keeps the setting.
+constexpr uint64_t QX_OPT_RATE_MASK = 0x3FFFF;  // output rate in Hz (bits 0-17)
+constexpr uint64_t QX_OPT_MONO = 0x40000;
+constexpr uint64_t QX_OPT_STEREO = 0x80000;  // wins over mono
+constexpr uint64_t QX_OPT_8BIT = 0x100000;
+constexpr uint64_t QX_OPT_16BIT = 0x200000;          // wins over 8-bit
+constexpr uint64_t QX_OPT_INTERPOLATION = 0x400000;  // linear interpolation; clear = none
+constexpr uint64_t QX_OPT_THREAD = 0x800000;         // buffers refilled on an output thread
+constexpr uint64_t QX_OPT_CALLBACK = 0x1000000;      // in the output's callback (wins over thread)
+constexpr uint64_t QX_OPT_QUALITY = 0x2000000;       // samples stored as 16-bit; clear = 8-bit
+constexpr int QX_OPT_BUFFER_MS_SHIFT = 28;           // buffer length in ms, 12 bits
+constexpr uint64_t QX_OPT_BUFFER_MS_MASK = 0xFFF;
+constexpr int QX_OPT_BUFFER_COUNT_SHIFT = 40;  // number of buffers, 4 bits
+constexpr uint64_t QX_OPT_BUFFER_COUNT_MASK = 0xF;
+
+// The option word's buffer fields for a ring of `count` buffers of `ms` milliseconds each.
+constexpr uint64_t QxOptionBuffers(uint32_t ms, uint32_t count) {
+  return ((ms & QX_OPT_BUFFER_MS_MASK) << QX_OPT_BUFFER_MS_SHIFT) |
+         ((count & QX_OPT_BUFFER_COUNT_MASK) << QX_OPT_BUFFER_COUNT_SHIFT);
+}
+
+// The player program's default for the wave-output device.
+constexpr uint64_t QX_DEFAULT_DEVICE_OPTIONS = 44100 | QX_OPT_STEREO | QX_OPT_16BIT |
+                                               QX_OPT_INTERPOLATION | QX_OPT_CALLBACK |
+                                               QX_OPT_QUALITY | QxOptionBuffers(200, 6);
+static_assert(QX_DEFAULT_DEVICE_OPTIONS == 0x0000060C8368AC44ull, "the documented default word");
+
 #pragma pack(push, 1)
 // Echo setting: amplification in dB (-36..+12), then up to ten taps of delay (1/10000 s, 1..9999;
 // 0 ends the list) and feedback (-64..64). 42 bytes, little-endian.

@@ -21,9 +21,6 @@
 #include "settings_store.h"
 #include "shell_platform.h"
 
-// The player program's defaults for the wave-output device: 44100 Hz, stereo, 16-bit,
-// interpolation, callback, 16-bit sample store, 200 ms, 6 buffers.
-inline constexpr uint64_t kDefaultDeviceOptions = 0x0000060C8368AC44ull;
 inline constexpr uint32_t kWaveDeviceIndex = 1;
 inline constexpr int kMonitorPollMs = 50;
 inline constexpr int kBlinkPolls = 9;  // the play button alternates every ninth poll

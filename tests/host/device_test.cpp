@@ -77,10 +77,9 @@ std::string ScratchPath(const std::string& name) {
   return dir + "/" + name;
 }
 
-constexpr uint64_t kMs50Count4 = (50ull << 28) | (4ull << 40);
-constexpr uint64_t k44100 = 44100, kMono = 0x40000, kStereo = 0x80000, k16Bit = 0x200000;
-constexpr uint64_t kInterp = 0x400000, kThread = 0x800000, kCallback = 0x1000000;
-constexpr uint64_t kQuality = 0x2000000;
+// 44100 Hz, 16-bit, 16-bit store, 50 ms x 4 buffers; the cases add channels and refill mode.
+constexpr uint64_t kBase = 44100 | QX_OPT_16BIT | QX_OPT_QUALITY | QxOptionBuffers(50, 4);
+constexpr uint64_t kInterpolatedCallback = QX_OPT_INTERPOLATION | QX_OPT_CALLBACK;
 
 struct Case {
   const char* name;
@@ -127,7 +126,7 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
   ASSERT_GE(client.ticks.load(), 20);
 
   Wav wav = ReadWav(path);
-  const uint16_t channels = (c.options & kStereo) ? 2 : 1;
+  const uint16_t channels = (c.options & QX_OPT_STEREO) ? 2 : 1;
   ASSERT_EQ(wav.channels, channels);
   EXPECT_EQ(wav.rate, 44100u);
   EXPECT_EQ(wav.bits, 16);
@@ -147,12 +146,9 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, DeviceThroughQx,
     ::testing::Values(
-        Case{"mono", k44100 | kMono | k16Bit | kInterp | kCallback | kQuality | kMs50Count4, 128,
-             8191, 0},
-        Case{"stereo", k44100 | kStereo | k16Bit | kInterp | kCallback | kQuality | kMs50Count4,
-             128, 8063, 8191},
-        Case{"stereo_thread", k44100 | kStereo | k16Bit | kThread | kQuality | kMs50Count4, 128,
-             8063, 8191}),
+        Case{"mono", kBase | QX_OPT_MONO | kInterpolatedCallback, 128, 8191, 0},
+        Case{"stereo", kBase | QX_OPT_STEREO | kInterpolatedCallback, 128, 8063, 8191},
+        Case{"stereo_thread", kBase | QX_OPT_STEREO | QX_OPT_THREAD, 128, 8063, 8191}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

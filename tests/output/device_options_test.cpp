@@ -30,7 +30,7 @@ TEST_P(Options, DecodeEveryField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
     ::testing::Values(
-        OptionCase{kDefaultDeviceOptions, {44100, 1, 1, 1, true, true, 200, 6}},
+        OptionCase{QX_DEFAULT_DEVICE_OPTIONS, {44100, 1, 1, 1, true, true, 200, 6}},
         OptionCase{0x3A8AC44, {44100, 1, 1, 1, false, true, 0, 0}},  // both refill bits
         // Both bits of a pair: stereo, 16-bit and the callback function win.
         OptionCase{0x1FC0000 | 22050, {22050, 1, 1, 1, true, false, 0, 0}},
@@ -77,8 +77,8 @@ TEST(OpenErrors, LayerResultsBecomeEngineCodes) {
 
 TEST(Configure, AppliesTheOptionsToTheMixer) {
   WaveOutDevice device;
-  device.Configure(kDefaultDeviceOptions, nullptr);
-  EXPECT_EQ(device.options, static_cast<uint32_t>(kDefaultDeviceOptions));
+  device.Configure(QX_DEFAULT_DEVICE_OPTIONS, nullptr);
+  EXPECT_EQ(device.options, static_cast<uint32_t>(QX_DEFAULT_DEVICE_OPTIONS));
   EXPECT_EQ(device.mixer.rate, 44100);
   EXPECT_EQ(device.mixer.stereo, 1);
   EXPECT_EQ(device.mixer.bits, 16);
@@ -104,10 +104,10 @@ TEST(Configure, PassesTheEchoRecordOn) {
   WaveOutDevice device;
   REVERBVALUES r{};
   r.echo[0] = {1000, 32};
-  device.Configure(kDefaultDeviceOptions, &r);
+  device.Configure(QX_DEFAULT_DEVICE_OPTIONS, &r);
   EXPECT_EQ(device.mixer.echo.echoCount, 1u);
   EXPECT_EQ(device.mixer.echo.echoDelay[0], 4410u);
-  device.Configure(kDefaultDeviceOptions, nullptr);
+  device.Configure(QX_DEFAULT_DEVICE_OPTIONS, nullptr);
   EXPECT_EQ(device.mixer.echo.echoCount, 0u);
 }
 

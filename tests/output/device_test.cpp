@@ -18,10 +18,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint64_t kStereo16 = 44100 | 0x80000 | 0x200000 | 0x400000 | 0x2000000;
-constexpr uint64_t kCallback = 0x1000000, kThread = 0x800000;
-constexpr uint64_t Ring(uint64_t ms, uint64_t count) {
-  return (ms << 28) | (count << 40);
+constexpr uint64_t kStereo16 =
+    44100 | QX_OPT_STEREO | QX_OPT_16BIT | QX_OPT_INTERPOLATION | QX_OPT_QUALITY;
+constexpr uint64_t kCallback = QX_OPT_CALLBACK, kThread = QX_OPT_THREAD;
+constexpr uint64_t Ring(uint32_t ms, uint32_t count) {
+  return QxOptionBuffers(ms, count);
 }
 
 void SetAudio(const std::string& value) {
@@ -74,14 +75,14 @@ class Device : public ::testing::Test {
 };
 
 TEST_F(Device, DefaultOptionsGiveSixBuffersOf35280Bytes) {
-  OpenWith("null", kDefaultDeviceOptions);
+  OpenWith("null", QX_DEFAULT_DEVICE_OPTIONS);
   EXPECT_EQ(device.bufferBytes, 35280u);
   EXPECT_EQ(device.ringBuffers, 6);
   EXPECT_EQ(device.bufferData[5], device.bufferMemory + 5 * 35280);
 }
 
 TEST_F(Device, Mono8BitAt22050With50MsGives1104Bytes) {
-  OpenWith("null", 22050 | 0x40000 | 0x100000 | kCallback | Ring(50, 3));
+  OpenWith("null", 22050 | QX_OPT_MONO | QX_OPT_8BIT | kCallback | Ring(50, 3));
   EXPECT_EQ(device.bufferBytes, 1104u);
 }
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                                10},
                       OpenCase{"alsa:no-such-pcm", kStereo16 | kCallback | Ring(50, 4), 10},
                       OpenCase{"bogus", kStereo16 | kThread | Ring(50, 4), 10},
-                      OpenCase{"null", 0x80000 | 0x200000 | kCallback | Ring(50, 4), 3},
+                      OpenCase{"null", QX_OPT_STEREO | QX_OPT_16BIT | kCallback | Ring(50, 4), 3},
                       OpenCase{"null", kStereo16 | kCallback | Ring(0, 4), 10},
                       OpenCase{"null", kStereo16 | kCallback | Ring(50, 0), 10}));
 

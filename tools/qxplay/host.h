@@ -7,9 +7,6 @@
 #include "echo_option.h"
 #include "qx.h"
 
-// The player program's defaults for the wave-output device: 44100 Hz, stereo, 16-bit,
-// interpolation, callback, 16-bit sample store, 200 ms, 6 buffers.
-constexpr uint64_t kDefaultDeviceOptions = 0x0000060C8368AC44ull;
 constexpr uint32_t kWaveDevice = 1;
 
 struct OutputFormat {
