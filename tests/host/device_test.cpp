@@ -5,15 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qx.h"
 #include "support/idle_player.h"
+#include "wavefile/wave_reader.h"
 
 namespace {
 
@@ -42,33 +41,6 @@ class HostClient final : public IdlePlayer {
   uint32_t length_;
   uint8_t pan_;
 };
-
-struct Wav {
-  uint16_t channels = 0, bits = 0;
-  uint32_t rate = 0, dataBytes = 0;
-  std::vector<int16_t> samples;
-};
-
-uint32_t U32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-Wav ReadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-  Wav w;
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
-      std::memcmp(b.data() + 8, "WAVE", 4))
-    return w;
-  w.channels = static_cast<uint16_t>(b[22] | b[23] << 8);
-  w.rate = U32(&b[24]);
-  w.bits = static_cast<uint16_t>(b[34] | b[35] << 8);
-  w.dataBytes = U32(&b[40]);
-  if (U32(&b[4]) != 36 + w.dataBytes || b.size() != 44 + w.dataBytes) return Wav{};
-  w.samples.resize(w.dataBytes / 2);
-  std::memcpy(w.samples.data(), &b[44], w.samples.size() * 2);
-  return w;
-}
 
 std::string ScratchPath(const std::string& name) {
   std::string dir = QX_TEST_TMP;
@@ -125,18 +97,23 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
     unsetenv("QX_AUDIO");
   ASSERT_GE(client.ticks.load(), 20);
 
-  Wav wav = ReadWav(path);
+  wavefile::WaveInfo wav;
+  std::vector<int16_t> samples;
+  ASSERT_TRUE(wavefile::ReadWaveSamples16(path, wav, samples));
+  // The closed file's header tells its sizes exactly.
+  EXPECT_EQ(wav.dataOffset, wavefile::kHeaderBytes);
+  EXPECT_EQ(wav.riffSize, wavefile::kHeaderBytes - 8 + wav.dataBytes);
+  EXPECT_EQ(std::filesystem::file_size(path), wavefile::kHeaderBytes + wav.dataBytes);
   const uint16_t channels = (c.options & QX_OPT_STEREO) ? 2 : 1;
-  ASSERT_EQ(wav.channels, channels);
-  EXPECT_EQ(wav.rate, 44100u);
-  EXPECT_EQ(wav.bits, 16);
-  ASSERT_GE(wav.samples.size(), size_t{20 * 882} * channels);
+  ASSERT_EQ(wav.format.channels, channels);
+  EXPECT_EQ(wav.format.rate, 44100u);
+  ASSERT_GE(samples.size(), size_t{20 * 882} * channels);
   for (uint32_t f = 0; f < 20 * 882; ++f) {
     const int16_t left = f < kLength ? c.left : 0;
     const int16_t right = f < kLength ? c.right : 0;
-    ASSERT_EQ(wav.samples[f * channels], left) << "frame " << f;
+    ASSERT_EQ(samples[f * channels], left) << "frame " << f;
     if (channels == 2) {
-      ASSERT_EQ(wav.samples[f * 2 + 1], right) << "frame " << f;
+      ASSERT_EQ(samples[f * 2 + 1], right) << "frame " << f;
     }
   }
 }

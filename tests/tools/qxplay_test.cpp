@@ -9,7 +9,7 @@
 
 #include "support/corpus.h"
 #include "support/mod_writer.h"
-#include "wav_file.h"
+#include "wavefile/wave_reader.h"
 
 namespace {
 
@@ -186,11 +186,11 @@ TEST(QxplayTool, RenderWritesOnePassOfTheSong) {
     Result r = Qxplay("render " + song + " -o " + Quote(out) + " " + c.options);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no progress bar off a terminal
-    WavInfo info;
-    ASSERT_TRUE(ReadWavInfo(out, info));
-    EXPECT_EQ(info.rate, c.rate);
-    EXPECT_EQ(info.channels, c.channels);
-    EXPECT_EQ(info.bitsPerSample, c.bits);
+    wavefile::WaveInfo info;
+    ASSERT_TRUE(wavefile::ReadWaveInfo(out, info));
+    EXPECT_EQ(info.format.rate, c.rate);
+    EXPECT_EQ(info.format.channels, c.channels);
+    EXPECT_EQ(info.format.bitsPerSample, c.bits);
     const double tick = c.rate * 125.0 / (125 * 50);
     EXPECT_NEAR(double(info.Frames()), c.ms * c.rate / 1000.0, tick);
   }
@@ -206,8 +206,8 @@ TEST(QxplayTool, TheDemoRendersForItsWholeLength) {
   EXPECT_GT(ms, 20000);
   const std::string out = TempPath("demo.wav");
   ASSERT_EQ(Qxplay("render " + Quote(QX_DEMO_MODULE) + " -o " + Quote(out)).status, 0);
-  WavInfo wav;
-  ASSERT_TRUE(ReadWavInfo(out, wav));
+  wavefile::WaveInfo wav;
+  ASSERT_TRUE(wavefile::ReadWaveInfo(out, wav));
   EXPECT_NEAR(double(wav.Frames()), ms * 44.1, 882);
 }
 
@@ -282,8 +282,8 @@ TEST(QxplayTool, RenderAllMirrorsTheTreeAndListsTheFailures) {
   r = Qxplay("render --all " + Quote(in) + " -o " + Quote(out) + " --seconds 1 --format wav");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no progress line off a terminal
-  WavInfo info;
-  ASSERT_TRUE(ReadWavInfo(out + "/a/b/two.MOD.wav", info));
+  wavefile::WaveInfo info;
+  ASSERT_TRUE(wavefile::ReadWaveInfo(out + "/a/b/two.MOD.wav", info));
   EXPECT_NEAR(double(info.Frames()), 44100, 882);
 }
 
