@@ -54,6 +54,9 @@ class WaveOutDevice final : public cBasePCMDev {
   void SetBalance(int32_t value) override;
   void SetMasterVolume(int32_t value) override;
 
+ private:
+  friend struct WaveOutDeviceProbe;  // the tests' view of the state
+
   ChannelMixer mixer;
   waveout::Output* waveOut = nullptr;  // null while closed
   uint8_t* bufferMemory = nullptr;     // one block holding every buffer
@@ -71,7 +74,6 @@ class WaveOutDevice final : public cBasePCMDev {
   int functionCallback = 1;
   uint16_t ringBuffers = 0;  // buffers in the open ring
 
- private:
   static void OnWaveOut(waveout::Output* output, waveout::Message message, void* instance,
                         waveout::Buffer* buffer);
   void OutputThread();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "output/waveout_device.h"
+#include "output_probes.h"
 
 namespace {
 
@@ -77,38 +78,43 @@ TEST(OpenErrors, LayerResultsBecomeEngineCodes) {
 
 TEST(Configure, AppliesTheOptionsToTheMixer) {
   WaveOutDevice device;
+  const WaveOutDeviceProbe probe{device};
+  EXPECT_EQ(probe.Options(), 0x3A8AC44u);  // before any Configure
   device.Configure(QX_DEFAULT_DEVICE_OPTIONS, nullptr);
-  EXPECT_EQ(device.options, static_cast<uint32_t>(QX_DEFAULT_DEVICE_OPTIONS));
-  EXPECT_EQ(device.mixer.rate, 44100);
-  EXPECT_EQ(device.mixer.stereo, 1);
-  EXPECT_EQ(device.mixer.bits, 16);
-  EXPECT_EQ(device.mixer.interpolation, 1);
-  EXPECT_EQ(device.mixer.quality, 1);
-  EXPECT_EQ(device.functionCallback, 1);
-  EXPECT_EQ(device.bufferMs, 200);
-  EXPECT_EQ(device.bufferCount, 6);
+  EXPECT_EQ(probe.Options(), static_cast<uint32_t>(QX_DEFAULT_DEVICE_OPTIONS));
+  MixerOutput out = probe.Mixer().Output();
+  EXPECT_EQ(out.rate, 44100);
+  EXPECT_TRUE(out.stereo);
+  EXPECT_TRUE(out.sixteenBit);
+  EXPECT_TRUE(out.interpolation);
+  EXPECT_TRUE(out.quality);
+  EXPECT_EQ(probe.FunctionCallback(), 1);
+  EXPECT_EQ(probe.BufferMs(), 200);
+  EXPECT_EQ(probe.BufferCount(), 6);
   // Interpolation and quality follow their bit every time; unset pairs keep their setting.
   device.Configure(22050 | (50ull << 28) | (4ull << 40), nullptr);
-  EXPECT_EQ(device.mixer.rate, 22050);
-  EXPECT_EQ(device.mixer.interpolation, 0);
-  EXPECT_EQ(device.mixer.quality, 0);
-  EXPECT_EQ(device.mixer.stereo, 1);
-  EXPECT_EQ(device.mixer.bits, 16);
-  EXPECT_EQ(device.functionCallback, 1);
+  out = probe.Mixer().Output();
+  EXPECT_EQ(out.rate, 22050);
+  EXPECT_FALSE(out.interpolation);
+  EXPECT_FALSE(out.quality);
+  EXPECT_TRUE(out.stereo);
+  EXPECT_TRUE(out.sixteenBit);
+  EXPECT_EQ(probe.FunctionCallback(), 1);
   // The rate keeps 16 bits.
   device.Configure(0x20000 | 100, nullptr);
-  EXPECT_EQ(device.mixer.rate, 100);
+  EXPECT_EQ(probe.Mixer().Output().rate, 100);
 }
 
 TEST(Configure, PassesTheEchoRecordOn) {
   WaveOutDevice device;
+  const ChannelMixerProbe mixer{WaveOutDeviceProbe{device}.Mixer()};
   REVERBVALUES r{};
   r.echo[0] = {1000, 32};
   device.Configure(QX_DEFAULT_DEVICE_OPTIONS, &r);
-  EXPECT_EQ(device.mixer.echo.echoCount, 1u);
-  EXPECT_EQ(device.mixer.echo.echoDelay[0], 4410u);
+  EXPECT_EQ(mixer.EchoStage().echoCount, 1u);
+  EXPECT_EQ(mixer.EchoStage().echoDelay[0], 4410u);
   device.Configure(QX_DEFAULT_DEVICE_OPTIONS, nullptr);
-  EXPECT_EQ(device.mixer.echo.echoCount, 0u);
+  EXPECT_EQ(mixer.EchoStage().echoCount, 0u);
 }
 
 }  // namespace

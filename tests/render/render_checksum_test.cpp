@@ -85,7 +85,7 @@ Rendered Render(const std::vector<uint8_t>& song, const OutputSetting& setting,
                 bool portableLoops = false) {
   const REVERBVALUES echo = EchoRecord();
   OfflinePlayer p(OptionWord(setting), setting.echo ? &echo : nullptr);
-  p.device.mixer.portableLoops = portableLoops;
+  p.device.mixer.SetPortableLoops(portableLoops);
   Rendered out;
   out.loadResult = p.Load(song.data(), static_cast<uint32_t>(song.size()));
   if (out.loadResult != 0) return out;
