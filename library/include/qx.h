@@ -203,4 +203,14 @@ QX_API cQXEngine* qxCreateEngine();
 QX_API int GetMyLastError();
 QX_API void DPRINT();
 
+// One module format the library reads, named as MODINFO names a loaded module's.
+struct MODFORMAT {
+  char formatName[80];  // e.g. "Impulse tracker"
+  char loaderName[80];  // the loader and its version, e.g. "IT loader v0.4"
+};
+
+// Fills formats[0 .. capacity) with the formats in the order the loaders try a file, and returns
+// how many there are in all (call with capacity 0 to learn the count); 0 when memory runs out.
+QX_API uint32_t qxQueryFormats(MODFORMAT* formats, uint32_t capacity);
+
 #endif

@@ -73,8 +73,9 @@ TEST(QxplayTool, HelpListsEveryCommandAndOption) {
                            "--no-interpolation", "--low-quality", "--seconds", "play", "--repeat",
                            "space", "next order", "previous order", "quit", "Exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
-  for (const char* word : {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect",
-                           "OUT.flac", "Ogg Vorbis", "--all DIR -o OUTDIR", "--format", "--jobs"})
+  for (const char* word :
+       {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect", "OUT.flac", "Ogg Vorbis",
+        "--all DIR -o OUTDIR", "--format", "--jobs", "--formats"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   EXPECT_EQ(Qxplay("render --help").status, 0);
 }
@@ -104,6 +105,7 @@ TEST(QxplayTool, UsageErrorsExitWithTwo) {
       "render --all /nonexistent/folder -o " + out,
       "play",
       "play --fast " + song,
+      "--formats " + song,
   };
   for (const std::string& args : cases) {
     Result r = Qxplay(args);
@@ -111,6 +113,25 @@ TEST(QxplayTool, UsageErrorsExitWithTwo) {
     EXPECT_NE(r.err.find("qxplay: "), std::string::npos) << args;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << args;
   }
+}
+
+TEST(QxplayTool, FormatsListsEveryLoaderInDetectionOrder) {
+  Result r = Qxplay("--formats");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Funk tracker            FNK loader v0.4\n"
+            "UNIS 669                669 loader v0.4\n"
+            "UltraTracker            ULT loader v0.4\n"
+            "Farandole Composer      FAR loader v0.4\n"
+            "Octamed tracker v0/v1   MED loader v0.4\n"
+            "ScreamTracker 1.x/2.x   STM loader v0.4\n"
+            "MultiTracker            MTM loader v0.4\n"
+            "Standard module         MOD loader v0.4\n"
+            "Scream tracker 3.x      S3M loader v0.4\n"
+            "FastTracker 2.x         XM loader v0.4\n"
+            "Impulse tracker         IT loader v0.4\n"
+            "DigiTrakker             MDL loader v0.4\n");
 }
 
 TEST(QxplayTool, AMissingFileExitsWithOneAndThePlayersMessage) {
