@@ -59,7 +59,10 @@ constexpr uint64_t QxOptionBuffers(uint32_t ms, uint32_t count) {
          ((count & QX_OPT_BUFFER_COUNT_MASK) << QX_OPT_BUFFER_COUNT_SHIFT);
 }
 
-// The player program's default for the wave-output device.
+// The engine's device index of its wave-output device, the only device it has.
+constexpr uint32_t QX_WAVEOUT_DEVICE = 1;
+
+// The player program's default option word for the wave-output device.
 constexpr uint64_t QX_DEFAULT_DEVICE_OPTIONS = 44100 | QX_OPT_STEREO | QX_OPT_16BIT |
                                                QX_OPT_INTERPOLATION | QX_OPT_CALLBACK |
                                                QX_OPT_QUALITY | QxOptionBuffers(200, 6);

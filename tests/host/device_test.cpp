@@ -70,7 +70,7 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
   setenv("QX_AUDIO", ("wav:" + path).c_str(), 1);
   cQXEngine* engine = qxCreateEngine();
   ASSERT_NE(engine, nullptr);
-  cBasePCMDev* device = engine->devices[1];
+  cBasePCMDev* device = engine->devices[QX_WAVEOUT_DEVICE];
   ASSERT_NE(device, nullptr);
 
   device->Configure(c.options, nullptr);

@@ -42,7 +42,8 @@ TEST(Formats, FillsWhatTheTableHoldsAndCountsThemAll) {
   EXPECT_EQ(few[3].formatName[0], 'x');
 }
 
-TEST_F(Engine, ReportsTheWaveDeviceAtIndexOneOnly) {
+TEST_F(Engine, ReportsTheWaveOutDeviceAtIndexOneOnly) {
+  EXPECT_EQ(QX_WAVEOUT_DEVICE, 1u);
   uint32_t caps = 99;
   char name[256] = "x", description[1024] = "x";
   engine->QueryPCMDevice(0, &caps, name, description);

@@ -46,7 +46,7 @@ std::string Quote(const std::string& path) {
   return "'" + path + "'";
 }
 
-// The output device is there once its backends are: loading opens it.
+// The wave-output device is there once its backends are: loading opens it.
 bool DeviceWorks() {
   static const bool works =
       Qxplay("info " + Quote(QX_DEMO_MODULE)).err.find("Can't open audio device.") ==

@@ -28,7 +28,7 @@ int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options,
                const REVERBVALUES* echo, Module& out) {
   out = Module{};
   // The device keeps what it needs of the record when it is configured here.
-  cBasePlayer* player = engine.CreatePlayer(0, kWaveDevice, static_cast<int64_t>(options),
+  cBasePlayer* player = engine.CreatePlayer(0, QX_WAVEOUT_DEVICE, static_cast<int64_t>(options),
                                             const_cast<REVERBVALUES*>(echo));
   if (player == nullptr) return QX_ERR_NO_MEMORY;
   if (int r = player->Load(path.c_str(), nullptr, 0); r != 0) {
