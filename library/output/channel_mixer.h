@@ -26,6 +26,7 @@ struct MixerOutput {
   bool sixteenBit;
   bool interpolation;
   bool quality;  // sample store: 16-bit frames, else 8-bit
+  bool operator==(const MixerOutput&) const = default;
 };
 
 class ChannelMixer {

@@ -80,29 +80,29 @@ TEST(Configure, AppliesTheOptionsToTheMixer) {
   WaveOutDevice device;
   const WaveOutDeviceProbe probe{device};
   EXPECT_EQ(probe.Options(), 0x3A8AC44u);  // before any Configure
-  device.Configure(QX_DEFAULT_DEVICE_OPTIONS, nullptr);
-  EXPECT_EQ(probe.Options(), static_cast<uint32_t>(QX_DEFAULT_DEVICE_OPTIONS));
-  MixerOutput out = probe.Mixer().Output();
-  EXPECT_EQ(out.rate, 44100);
-  EXPECT_TRUE(out.stereo);
-  EXPECT_TRUE(out.sixteenBit);
-  EXPECT_TRUE(out.interpolation);
-  EXPECT_TRUE(out.quality);
-  EXPECT_EQ(probe.FunctionCallback(), 1);
-  EXPECT_EQ(probe.BufferMs(), 200);
-  EXPECT_EQ(probe.BufferCount(), 6);
-  // Interpolation and quality follow their bit every time; unset pairs keep their setting.
-  device.Configure(22050 | (50ull << 28) | (4ull << 40), nullptr);
-  out = probe.Mixer().Output();
-  EXPECT_EQ(out.rate, 22050);
-  EXPECT_FALSE(out.interpolation);
-  EXPECT_FALSE(out.quality);
-  EXPECT_TRUE(out.stereo);
-  EXPECT_TRUE(out.sixteenBit);
-  EXPECT_EQ(probe.FunctionCallback(), 1);
-  // The rate keeps 16 bits.
-  device.Configure(0x20000 | 100, nullptr);
-  EXPECT_EQ(probe.Mixer().Output().rate, 100);
+  // One device configured again and again: interpolation and quality follow their bit every time,
+  // a pair left clear keeps its setting, and the rate keeps 16 bits.
+  const struct Step {
+    uint64_t options;
+    MixerOutput output;
+    int functionCallback;
+    uint16_t bufferMs, bufferCount;
+  } steps[] = {
+      {QX_DEFAULT_DEVICE_OPTIONS, {44100, true, true, true, true}, 1, 200, 6},
+      {22050 | (50ull << 28) | (4ull << 40), {22050, true, true, false, false}, 1, 50, 4},
+      {8000 | 0x40000 | 0x100000 | 0x800000, {8000, false, false, false, false}, 0, 0, 0},
+      {11025 | 0x2000000 | 0x400000, {11025, false, false, true, true}, 0, 0, 0},
+      {0x20000 | 100, {100, false, false, false, false}, 0, 0, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.options);
+    device.Configure(s.options, nullptr);
+    EXPECT_EQ(probe.Options(), static_cast<uint32_t>(s.options));
+    EXPECT_TRUE(probe.Mixer().Output() == s.output);
+    EXPECT_EQ(probe.FunctionCallback(), s.functionCallback);
+    EXPECT_EQ(probe.BufferMs(), s.bufferMs);
+    EXPECT_EQ(probe.BufferCount(), s.bufferCount);
+  }
 }
 
 TEST(Configure, PassesTheEchoRecordOn) {
