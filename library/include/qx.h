@@ -39,19 +39,19 @@ constexpr uint16_t QX_FILTER_OFF = 0xFFFF;
 
 // The device option word, given to CreatePlayer and passed on to the device's Configure. Set one
 // bit of each pair (mono/stereo, 8/16-bit, thread/callback); a pair left clear keeps the setting.
-constexpr uint64_t QX_OPT_RATE_MASK = 0x3FFFF;  // output rate in Hz (bits 0-17)
-constexpr uint64_t QX_OPT_MONO = 0x40000;
-constexpr uint64_t QX_OPT_STEREO = 0x80000;  // wins over mono
-constexpr uint64_t QX_OPT_8BIT = 0x100000;
-constexpr uint64_t QX_OPT_16BIT = 0x200000;          // wins over 8-bit
+constexpr uint64_t QX_OPT_RATE_MASK = 0x3FFFF;       // output rate in Hz; the mixer keeps 16 bits
+constexpr uint64_t QX_OPT_MONO = 0x40000;            // one channel
+constexpr uint64_t QX_OPT_STEREO = 0x80000;          // two channels (wins over mono)
+constexpr uint64_t QX_OPT_8BIT = 0x100000;           // 8-bit unsigned output
+constexpr uint64_t QX_OPT_16BIT = 0x200000;          // 16-bit signed output (wins over 8-bit)
 constexpr uint64_t QX_OPT_INTERPOLATION = 0x400000;  // linear interpolation; clear = none
 constexpr uint64_t QX_OPT_THREAD = 0x800000;         // buffers refilled on an output thread
 constexpr uint64_t QX_OPT_CALLBACK = 0x1000000;      // in the output's callback (wins over thread)
 constexpr uint64_t QX_OPT_QUALITY = 0x2000000;       // samples stored as 16-bit; clear = 8-bit
-constexpr int QX_OPT_BUFFER_MS_SHIFT = 28;           // buffer length in ms, 12 bits
-constexpr uint64_t QX_OPT_BUFFER_MS_MASK = 0xFFF;
-constexpr int QX_OPT_BUFFER_COUNT_SHIFT = 40;  // number of buffers, 4 bits
-constexpr uint64_t QX_OPT_BUFFER_COUNT_MASK = 0xF;
+constexpr int QX_OPT_BUFFER_MS_SHIFT = 28;           // buffer length in milliseconds,
+constexpr uint64_t QX_OPT_BUFFER_MS_MASK = 0xFFF;    //   12 bits
+constexpr int QX_OPT_BUFFER_COUNT_SHIFT = 40;        // number of buffers,
+constexpr uint64_t QX_OPT_BUFFER_COUNT_MASK = 0xF;   //   4 bits
 
 // The option word's buffer fields for a ring of `count` buffers of `ms` milliseconds each.
 constexpr uint64_t QxOptionBuffers(uint32_t ms, uint32_t count) {
