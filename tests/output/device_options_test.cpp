@@ -31,7 +31,9 @@ TEST_P(Options, DecodeEveryField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
     ::testing::Values(
+        // The words as raw numbers, so that a name standing for the wrong bit shows here.
         OptionCase{QX_DEFAULT_DEVICE_OPTIONS, {44100, 1, 1, 1, true, true, 200, 6}},
+        OptionCase{QxOptionBuffers(100, 15) | 1000, {1000, -1, -1, -1, false, false, 100, 15}},
         OptionCase{0x3A8AC44, {44100, 1, 1, 1, false, true, 0, 0}},  // both refill bits
         // Both bits of a pair: stereo, 16-bit and the callback function win.
         OptionCase{0x1FC0000 | 22050, {22050, 1, 1, 1, true, false, 0, 0}},
