@@ -37,9 +37,7 @@ WaveWriter& WaveWriter::frames16(const std::vector<int16_t>& frames) {
 }
 
 WaveWriter& WaveWriter::frames8(const std::vector<uint8_t>& frames) {
-  bits_ = 8;
-  data_ = frames;
-  return *this;
+  return pcm(8, frames);
 }
 
 WaveWriter& WaveWriter::pcm(uint16_t bits, const std::vector<uint8_t>& data) {
