@@ -12,7 +12,7 @@ const std::vector<CorpusSong>& CorpusSongs(const std::string& format) {
   if (!fresh) return it->second;
   for (const std::string& path : CorpusFiles("good", format)) {
     std::vector<unsigned char> bytes = ReadWholeFile(path);
-    OfflinePlayer probe(kDefaultDeviceOptions);
+    OfflinePlayer probe(QX_DEFAULT_DEVICE_OPTIONS);
     if (probe.Load(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) continue;
     it->second.push_back({path, std::move(bytes)});
   }

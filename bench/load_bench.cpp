@@ -23,7 +23,7 @@ void BM_Load(benchmark::State& state, const char* format) {
     return;
   }
   OfflineDevice device;
-  device.Configure(kDefaultDeviceOptions, nullptr);
+  device.Configure(QX_DEFAULT_DEVICE_OPTIONS, nullptr);
   device.Open();
   MODDATA module{};
   const LoaderTable loaders = MakeLoaderTable(&module);
@@ -52,7 +52,7 @@ void BM_SongScan(benchmark::State& state, const char* format) {
   std::vector<std::unique_ptr<OfflinePlayer>> players;
   double songSeconds = 0;
   for (const CorpusSong& song : songs) {
-    players.push_back(std::make_unique<OfflinePlayer>(kDefaultDeviceOptions));
+    players.push_back(std::make_unique<OfflinePlayer>(QX_DEFAULT_DEVICE_OPTIONS));
     players.back()->Load(song.bytes.data(), static_cast<uint32_t>(song.bytes.size()));
     songSeconds += players.back()->songMs / 1000.0;
   }

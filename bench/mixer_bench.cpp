@@ -19,7 +19,7 @@ void BM_Mix(benchmark::State& state) {
   const int filtered = static_cast<int>(state.range(3));
   const bool quality = routine & 4, interpolation = routine & 2, stereo = routine & 1;
   ChannelMixer mixer;
-  mixer.portableLoops = state.range(2) != 0;
+  mixer.SetPortableLoops(state.range(2) != 0);
   mixer.SetOutput(44100, stereo, true, interpolation, quality);
   mixer.Init();
   constexpr uint32_t kLength = 20000;

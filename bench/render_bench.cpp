@@ -26,7 +26,7 @@ struct LoadedSong {
 };
 
 std::unique_ptr<OfflinePlayer> LoadSong(const std::vector<uint8_t>& bytes, bool silent) {
-  auto p = std::make_unique<OfflinePlayer>(kDefaultDeviceOptions);
+  auto p = std::make_unique<OfflinePlayer>(QX_DEFAULT_DEVICE_OPTIONS);
   if (p->Load(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) return nullptr;
   if (silent) p->device.SetMasterVolume(0);
   return p;

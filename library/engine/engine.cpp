@@ -14,7 +14,7 @@ void cBasePCMDev::SetVoiceFilter(uint8_t, uint16_t, uint8_t) {}
 cBasePCMDev& cBasePCMDev::operator=(const cBasePCMDev&) = default;
 
 cQXEngine::cQXEngine() : devices{}, players{}, ownDevice_(CreateWaveOutDevice()) {
-  devices[1] = ownDevice_;
+  devices[QX_WAVEOUT_DEVICE] = ownDevice_;
 }
 
 cQXEngine::~cQXEngine() {

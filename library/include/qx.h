@@ -37,6 +37,37 @@ enum QxError : int {
 // SetVoiceFilter's cutoff for a voice without a filter.
 constexpr uint16_t QX_FILTER_OFF = 0xFFFF;
 
+// The device option word, given to CreatePlayer and passed on to the device's Configure. Set one
+// bit of each pair (mono/stereo, 8/16-bit, thread/callback); a pair left clear keeps the setting.
+constexpr uint64_t QX_OPT_RATE_MASK = 0x3FFFF;       // output rate in Hz; the mixer keeps 16 bits
+constexpr uint64_t QX_OPT_MONO = 0x40000;            // one channel
+constexpr uint64_t QX_OPT_STEREO = 0x80000;          // two channels (wins over mono)
+constexpr uint64_t QX_OPT_8BIT = 0x100000;           // 8-bit unsigned output
+constexpr uint64_t QX_OPT_16BIT = 0x200000;          // 16-bit signed output (wins over 8-bit)
+constexpr uint64_t QX_OPT_INTERPOLATION = 0x400000;  // linear interpolation; clear = none
+constexpr uint64_t QX_OPT_THREAD = 0x800000;         // buffers refilled on an output thread
+constexpr uint64_t QX_OPT_CALLBACK = 0x1000000;      // in the output's callback (wins over thread)
+constexpr uint64_t QX_OPT_QUALITY = 0x2000000;       // samples stored as 16-bit; clear = 8-bit
+constexpr int QX_OPT_BUFFER_MS_SHIFT = 28;           // buffer length in milliseconds,
+constexpr uint64_t QX_OPT_BUFFER_MS_MASK = 0xFFF;    //   12 bits
+constexpr int QX_OPT_BUFFER_COUNT_SHIFT = 40;        // number of buffers,
+constexpr uint64_t QX_OPT_BUFFER_COUNT_MASK = 0xF;   //   4 bits
+
+// The option word's buffer fields for a ring of `count` buffers of `ms` milliseconds each.
+constexpr uint64_t QxOptionBuffers(uint32_t ms, uint32_t count) {
+  return ((ms & QX_OPT_BUFFER_MS_MASK) << QX_OPT_BUFFER_MS_SHIFT) |
+         ((count & QX_OPT_BUFFER_COUNT_MASK) << QX_OPT_BUFFER_COUNT_SHIFT);
+}
+
+// The engine's device index of its wave-output device, the only device it has.
+constexpr uint32_t QX_WAVEOUT_DEVICE = 1;
+
+// The player program's default option word for the wave-output device.
+constexpr uint64_t QX_DEFAULT_DEVICE_OPTIONS = 44100 | QX_OPT_STEREO | QX_OPT_16BIT |
+                                               QX_OPT_INTERPOLATION | QX_OPT_CALLBACK |
+                                               QX_OPT_QUALITY | QxOptionBuffers(200, 6);
+static_assert(QX_DEFAULT_DEVICE_OPTIONS == 0x0000060C8368AC44ull, "the documented default word");
+
 #pragma pack(push, 1)
 // Echo setting: amplification in dB (-36..+12), then up to ten taps of delay (1/10000 s, 1..9999;
 // 0 ends the list) and feedback (-64..64). 42 bytes, little-endian.
@@ -174,5 +205,15 @@ private:
 QX_API cQXEngine* qxCreateEngine();
 QX_API int GetMyLastError();
 QX_API void DPRINT();
+
+// One module format the library reads, named as MODINFO names a loaded module's.
+struct MODFORMAT {
+  char formatName[80];  // e.g. "Impulse tracker"
+  char loaderName[80];  // the loader and its version, e.g. "IT loader v0.4"
+};
+
+// Fills formats[0 .. capacity) with the formats in the order the loaders try a file, and returns
+// how many there are in all (call with capacity 0 to learn the count); 0 when memory runs out.
+QX_API uint32_t qxQueryFormats(MODFORMAT* formats, uint32_t capacity);
 
 #endif

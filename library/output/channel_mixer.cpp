@@ -42,6 +42,11 @@ void ChannelMixer::SetOutput(uint32_t outputRate, bool stereoOut, bool sixteenBi
   quality = highQuality;
 }
 
+MixerOutput ChannelMixer::Output() const {
+  std::lock_guard guard(lock_);
+  return {rate, stereo != 0, bits == 16, interpolation != 0, quality != 0};
+}
+
 void ChannelMixer::SetupEcho(const REVERBVALUES* record) {
   std::lock_guard guard(lock_);
   echo.Setup(record, rate);

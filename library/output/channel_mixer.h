@@ -19,6 +19,16 @@
 #include "output/voice_filter.h"
 #include "qx.h"
 
+// The output settings of SetOutput, as the mixer keeps them.
+struct MixerOutput {
+  uint16_t rate;
+  bool stereo;
+  bool sixteenBit;
+  bool interpolation;
+  bool quality;  // sample store: 16-bit frames, else 8-bit
+  bool operator==(const MixerOutput&) const = default;
+};
+
 class ChannelMixer {
  public:
   static constexpr int kVoices = 64;
@@ -35,6 +45,7 @@ class ChannelMixer {
   // Output settings from the device's Configure (and its capability fallbacks at Open); they take
   // effect at the next Prepare. rate keeps its low 16 bits.
   void SetOutput(uint32_t rate, bool stereo, bool sixteenBit, bool interpolation, bool quality);
+  MixerOutput Output() const;
   void SetupEcho(const REVERBVALUES* record);
 
   // Device Open: clears the voices and empties the sample table. Nonzero = success.
@@ -46,6 +57,10 @@ class ChannelMixer {
   uint32_t Render(uint8_t* buffer, uint32_t byteOffset, uint32_t byteCount);
   void ReleaseOnStop();   // the echo lines
   void ReleaseOnClose();  // the voices and the echo taps
+  // Bytes of one output frame in the run Prepare set up.
+  uint32_t FrameBytes() const { return (outBits == 16 ? 2u : 1u) * (outStereo ? 2u : 1u); }
+  // Prepare runs the portable mix loops even where faster ones exist (for comparisons).
+  void SetPortableLoops(bool portable) { portableLoops = portable; }
 
   int16_t LoadSample(void* data, uint32_t length, uint32_t loopStart, uint32_t loopEnd,
                      uint16_t flags);
@@ -70,7 +85,9 @@ class ChannelMixer {
   // The same for a tempo of tempo + fraction / 256 BPM (exactly TickFrames(rate, tempo) at 0).
   static uint32_t TickFrames(uint32_t rate, uint32_t tempo, uint32_t fraction);
 
-  // The mixer's state, readable by the device and by tests.
+ private:
+  friend struct ChannelMixerProbe;  // the tests' view of the state
+
   uint16_t rate = 44100;
   int32_t stereo = 1;
   int32_t bits = 16;
@@ -81,7 +98,6 @@ class ChannelMixer {
   int32_t accum[kAccumEntries] = {};
   uint32_t chunkFrames = 512;
   int32_t routine = 7;
-  // Prepare runs the portable mix loops even where faster ones exist (for comparisons).
   bool portableLoops = false;
   OutputMatrix matrix = {32, 0, 0, 32};
   void* samples[kSampleSlots] = {};
@@ -108,7 +124,6 @@ class ChannelMixer {
   // Per voice: the resonant filter (off unless the player sets one).
   VoiceFilter filters[kVoices] = {};
 
- private:
   void StartTick();
   void RenderFrames(uint8_t* out, uint32_t frames);
   void MixVoice(MIXVOICE& voice, int32_t* accum, uint32_t frames);

@@ -6,22 +6,6 @@
 #include "qx.h"
 #include "waveout/waveout.h"
 
-enum DeviceOptionBits : uint64_t {
-  OPT_RATE_MASK = 0x3FFFF,
-  OPT_MONO = 0x40000,
-  OPT_STEREO = 0x80000,  // wins over mono
-  OPT_8BIT = 0x100000,
-  OPT_16BIT = 0x200000,  // wins over 8-bit
-  OPT_INTERPOLATION = 0x400000,
-  OPT_THREAD = 0x800000,
-  OPT_CALLBACK = 0x1000000,  // wins over the thread
-  OPT_QUALITY = 0x2000000,   // samples stored as 16-bit
-};
-
-// Built-in default of the player program: 44100 Hz, stereo, 16-bit, interpolation, callback
-// function, quality, 200 ms, 6 buffers.
-constexpr uint64_t kDefaultDeviceOptions = 0x0000060C8368AC44ull;
-
 // A pair whose bits are both clear leaves the setting as it was.
 struct DeviceOptions {
   uint32_t rate;         // bits 0-17
@@ -39,14 +23,14 @@ constexpr int PairBit(uint64_t options, uint64_t on, uint64_t off) {
 }
 
 constexpr DeviceOptions DecodeOptions(uint64_t options) {
-  return {static_cast<uint32_t>(options & OPT_RATE_MASK),
-          PairBit(options, OPT_STEREO, OPT_MONO),
-          PairBit(options, OPT_16BIT, OPT_8BIT),
-          PairBit(options, OPT_CALLBACK, OPT_THREAD),
-          (options & OPT_INTERPOLATION) != 0,
-          (options & OPT_QUALITY) != 0,
-          static_cast<uint16_t>((options >> 28) & 0xFFF),
-          static_cast<uint16_t>((options >> 40) & 0xF)};
+  return {static_cast<uint32_t>(options & QX_OPT_RATE_MASK),
+          PairBit(options, QX_OPT_STEREO, QX_OPT_MONO),
+          PairBit(options, QX_OPT_16BIT, QX_OPT_8BIT),
+          PairBit(options, QX_OPT_CALLBACK, QX_OPT_THREAD),
+          (options & QX_OPT_INTERPOLATION) != 0,
+          (options & QX_OPT_QUALITY) != 0,
+          static_cast<uint16_t>((options >> QX_OPT_BUFFER_MS_SHIFT) & QX_OPT_BUFFER_MS_MASK),
+          static_cast<uint16_t>((options >> QX_OPT_BUFFER_COUNT_SHIFT) & QX_OPT_BUFFER_COUNT_MASK)};
 }
 
 // Bytes per buffer: bufferMs of output, rounded up to a multiple of 8 (whole frames in every

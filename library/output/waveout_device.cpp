@@ -49,8 +49,9 @@ void WaveOutDevice::Configure(uint64_t optionWord, const REVERBVALUES* echo) {
   std::lock_guard guard(control_);
   options = static_cast<uint32_t>(optionWord);
   const DeviceOptions o = DecodeOptions(optionWord);
-  bool stereo = o.stereo >= 0 ? o.stereo == 1 : mixer.stereo != 0;
-  bool sixteenBit = o.sixteenBit >= 0 ? o.sixteenBit == 1 : mixer.bits == 16;
+  const MixerOutput before = mixer.Output();
+  bool stereo = o.stereo >= 0 ? o.stereo == 1 : before.stereo;
+  bool sixteenBit = o.sixteenBit >= 0 ? o.sixteenBit == 1 : before.sixteenBit;
   if (o.functionCallback >= 0) functionCallback = o.functionCallback;
   bufferMs = o.bufferMs;
   bufferCount = o.bufferCount;
@@ -63,9 +64,10 @@ int WaveOutDevice::Open() {
   if (waveOut != nullptr) CloseLocked();
   playing = 0;
   paused = 0;
-  bool stereo = mixer.stereo != 0;
-  bool sixteenBit = mixer.bits == 16;
-  const uint32_t rate = mixer.rate;
+  const MixerOutput settings = mixer.Output();
+  bool stereo = settings.stereo;
+  bool sixteenBit = settings.sixteenBit;
+  const uint32_t rate = settings.rate;
   bufferBytes = BufferBytes(bufferMs, rate, stereo, sixteenBit);
   ringBuffers = std::min<uint16_t>(bufferCount, kMaxBuffers - 1);
   if (rate == 0) return QX_ERR_BAD_FORMAT;
@@ -79,7 +81,7 @@ int WaveOutDevice::Open() {
   waveout::Caps devCaps{};
   if (waveout::GetDevCaps(0, &devCaps) == waveout::kOk) {
     ApplyDeviceCaps(devCaps, stereo, sixteenBit);
-    mixer.SetOutput(rate, stereo, sixteenBit, mixer.interpolation != 0, mixer.quality != 0);
+    mixer.SetOutput(rate, stereo, sixteenBit, settings.interpolation, settings.quality);
   }
   const waveout::Format format{static_cast<uint16_t>(stereo ? 2 : 1), rate,
                                static_cast<uint16_t>(sixteenBit ? 16 : 8)};

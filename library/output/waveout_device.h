@@ -54,6 +54,9 @@ class WaveOutDevice final : public cBasePCMDev {
   void SetBalance(int32_t value) override;
   void SetMasterVolume(int32_t value) override;
 
+ private:
+  friend struct WaveOutDeviceProbe;  // the tests' view of the state
+
   ChannelMixer mixer;
   waveout::Output* waveOut = nullptr;  // null while closed
   uint8_t* bufferMemory = nullptr;     // one block holding every buffer
@@ -66,11 +69,11 @@ class WaveOutDevice final : public cBasePCMDev {
   uint16_t bufferCount = 0;  // as configured
   uint16_t bufferMs = 0;
   uint16_t nextBuffer = 0;
-  uint32_t options = 0x3A8AC44;
+  uint32_t options = 44100 | QX_OPT_STEREO | QX_OPT_16BIT | QX_OPT_THREAD | QX_OPT_CALLBACK |
+                     QX_OPT_QUALITY;  // until the first Configure: both refill bits
   int functionCallback = 1;
   uint16_t ringBuffers = 0;  // buffers in the open ring
 
- private:
   static void OnWaveOut(waveout::Output* output, waveout::Message message, void* instance,
                         waveout::Buffer* buffer);
   void OutputThread();

@@ -4,25 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
+#include "wavefile/wave_header.h"
 #include "waveout/backend.h"
 
 namespace waveout {
 namespace {
 
-constexpr uint32_t kHeaderBytes = 44;
+using wavefile::kHeaderBytes;
+using wavefile::PutU32;
+
 // RIFF sizes are 32-bit; the data chunk stops growing before the RIFF size would wrap.
 constexpr uint32_t kMaxData = std::numeric_limits<uint32_t>::max() - kHeaderBytes;
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool WriteAt(int fd, const uint8_t* data, size_t bytes, off_t at) {
   while (bytes > 0) {
@@ -53,21 +47,9 @@ class WavBackend final : public Backend {
   Result Open(const Format& format) override {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) return kError;
-    uint8_t h[kHeaderBytes];
-    uint16_t blockAlign = static_cast<uint16_t>(format.channels * (format.bitsPerSample / 8));
-    std::memcpy(h, "RIFF", 4);
-    PutU32(h + 4, kHeaderBytes - 8);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutU32(h + 16, 16);
-    PutU16(h + 20, 1);  // PCM
-    PutU16(h + 22, format.channels);
-    PutU32(h + 24, format.samplesPerSec);
-    PutU32(h + 28, format.samplesPerSec * blockAlign);
-    PutU16(h + 32, blockAlign);
-    PutU16(h + 34, format.bitsPerSample);
-    std::memcpy(h + 36, "data", 4);
-    PutU32(h + 40, 0);
-    if (!WriteAt(fd_, h, sizeof h, 0)) {
+    const wavefile::PcmHeaderBytes h =
+        wavefile::PcmHeader({format.channels, format.samplesPerSec, format.bitsPerSample}, 0);
+    if (!WriteAt(fd_, h.data(), h.size(), 0)) {
       ::close(fd_);
       fd_ = -1;
       return kError;
@@ -88,9 +70,9 @@ class WavBackend final : public Backend {
   void FixSizes(uint32_t pad) {
     uint8_t v[4];
     PutU32(v, kHeaderBytes - 8 + dataBytes_ + pad);
-    WriteAt(fd_, v, 4, 4);
+    WriteAt(fd_, v, 4, wavefile::kRiffSizeAt);
     PutU32(v, dataBytes_);
-    WriteAt(fd_, v, 4, 40);
+    WriteAt(fd_, v, 4, wavefile::kDataSizeAt);
   }
 
   std::string path_;

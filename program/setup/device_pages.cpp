@@ -3,39 +3,30 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-constexpr uint32_t kRateMask = 0x3FFFF;
-constexpr uint64_t kMono = 0x40000, kStereo = 0x80000, k8Bit = 0x100000, k16Bit = 0x200000;
-constexpr uint64_t kInterpolation = 0x400000, kCallbackThread = 0x800000,
-                   kCallbackFunction = 0x1000000, kHighQuality = 0x2000000;
-constexpr int kBufferMsShift = 28, kBufferCountShift = 40;
-constexpr uint64_t kBufferMsMask = 0xFFF, kBufferCountMask = 0xF;
-
-}  // namespace
+#include "qx.h"
 
 WaveOptions SplitOptions(uint64_t word) {
   WaveOptions o;
-  o.rate = static_cast<uint32_t>(word & kRateMask);
-  o.sixteenBit = (word & k16Bit) != 0;
-  o.stereo = (word & kStereo) != 0;
-  o.interpolation = (word & kInterpolation) != 0;
-  o.highQuality = (word & kHighQuality) != 0;
-  o.callbackFunction = (word & kCallbackFunction) != 0;
-  o.bufferCount = static_cast<uint32_t>(word >> kBufferCountShift & kBufferCountMask);
-  o.bufferMs = static_cast<uint32_t>(word >> kBufferMsShift & kBufferMsMask);
+  o.rate = static_cast<uint32_t>(word & QX_OPT_RATE_MASK);
+  o.sixteenBit = (word & QX_OPT_16BIT) != 0;
+  o.stereo = (word & QX_OPT_STEREO) != 0;
+  o.interpolation = (word & QX_OPT_INTERPOLATION) != 0;
+  o.highQuality = (word & QX_OPT_QUALITY) != 0;
+  o.callbackFunction = (word & QX_OPT_CALLBACK) != 0;
+  o.bufferCount =
+      static_cast<uint32_t>(word >> QX_OPT_BUFFER_COUNT_SHIFT & QX_OPT_BUFFER_COUNT_MASK);
+  o.bufferMs = static_cast<uint32_t>(word >> QX_OPT_BUFFER_MS_SHIFT & QX_OPT_BUFFER_MS_MASK);
   return o;
 }
 
 uint64_t BuildOptions(const WaveOptions& o) {
-  uint64_t word = o.rate & kRateMask;
-  word |= o.sixteenBit ? k16Bit : k8Bit;
-  word |= o.stereo ? kStereo : kMono;
-  if (o.interpolation) word |= kInterpolation;
-  if (o.highQuality) word |= kHighQuality;
-  word |= o.callbackFunction ? kCallbackFunction : kCallbackThread;
-  word |= (o.bufferCount & kBufferCountMask) << kBufferCountShift;
-  word |= (o.bufferMs & kBufferMsMask) << kBufferMsShift;
+  uint64_t word = o.rate & QX_OPT_RATE_MASK;
+  word |= o.sixteenBit ? QX_OPT_16BIT : QX_OPT_8BIT;
+  word |= o.stereo ? QX_OPT_STEREO : QX_OPT_MONO;
+  if (o.interpolation) word |= QX_OPT_INTERPOLATION;
+  if (o.highQuality) word |= QX_OPT_QUALITY;
+  word |= o.callbackFunction ? QX_OPT_CALLBACK : QX_OPT_THREAD;
+  word |= QxOptionBuffers(o.bufferMs, o.bufferCount);
   return word;
 }
 

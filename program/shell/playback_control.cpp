@@ -31,7 +31,7 @@ std::string WithoutTrailingLineFeeds(std::string_view text) {
 PlaybackControl::PlaybackControl(cQXEngine* engine, Settings& settings, ShellPlatform& platform,
                                  PlaybackHost& host)
     : engine_(engine), settings_(settings), platform_(platform), host_(host) {
-  deviceOptions[kWaveDeviceIndex] = kDefaultDeviceOptions;
+  deviceOptions[QX_WAVEOUT_DEVICE] = QX_DEFAULT_DEVICE_OPTIONS;
   libraryVolume_ = LibraryVolume(settings_.volume);
   libraryBalance_ = LibraryBalance(settings_.balance);
 }

@@ -21,10 +21,6 @@
 #include "settings_store.h"
 #include "shell_platform.h"
 
-// The player program's defaults for the wave-output device: 44100 Hz, stereo, 16-bit,
-// interpolation, callback, 16-bit sample store, 200 ms, 6 buffers.
-inline constexpr uint64_t kDefaultDeviceOptions = 0x0000060C8368AC44ull;
-inline constexpr uint32_t kWaveDeviceIndex = 1;
 inline constexpr int kMonitorPollMs = 50;
 inline constexpr int kBlinkPolls = 9;  // the play button alternates every ninth poll
 
@@ -93,7 +89,7 @@ class PlaybackControl {
 
   // Per device index; kept only while the program runs.
   std::array<uint64_t, 16> deviceOptions{};
-  uint32_t deviceIndex = kWaveDeviceIndex;
+  uint32_t deviceIndex = QX_WAVEOUT_DEVICE;
 
  private:
   void Monitor(cBasePlayer* player);

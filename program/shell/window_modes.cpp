@@ -183,8 +183,8 @@ PlayerState Shell::Impl::State() {
     state.activeChannels = playback->ActiveVoices();
     state.maxChannels = playback->MaxVoices();
     uint64_t options = playback->DeviceOptions();
-    state.stereo = (options & 0x80000) != 0;
-    state.interpolation = (options & 0x400000) != 0;
+    state.stereo = (options & QX_OPT_STEREO) != 0;
+    state.interpolation = (options & QX_OPT_INTERPOLATION) != 0;
   }
   state.playlistEntry = s.playlistIndex >= 0;
   state.fileName = s.musicPath;

@@ -5,15 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qx.h"
 #include "support/idle_player.h"
+#include "wavefile/wave_reader.h"
 
 namespace {
 
@@ -43,33 +42,6 @@ class HostClient final : public IdlePlayer {
   uint8_t pan_;
 };
 
-struct Wav {
-  uint16_t channels = 0, bits = 0;
-  uint32_t rate = 0, dataBytes = 0;
-  std::vector<int16_t> samples;
-};
-
-uint32_t U32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-Wav ReadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), {});
-  Wav w;
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
-      std::memcmp(b.data() + 8, "WAVE", 4))
-    return w;
-  w.channels = static_cast<uint16_t>(b[22] | b[23] << 8);
-  w.rate = U32(&b[24]);
-  w.bits = static_cast<uint16_t>(b[34] | b[35] << 8);
-  w.dataBytes = U32(&b[40]);
-  if (U32(&b[4]) != 36 + w.dataBytes || b.size() != 44 + w.dataBytes) return Wav{};
-  w.samples.resize(w.dataBytes / 2);
-  std::memcpy(w.samples.data(), &b[44], w.samples.size() * 2);
-  return w;
-}
-
 std::string ScratchPath(const std::string& name) {
   std::string dir = QX_TEST_TMP;
   std::string cmd = "mkdir -p '" + dir + "'";
@@ -77,10 +49,9 @@ std::string ScratchPath(const std::string& name) {
   return dir + "/" + name;
 }
 
-constexpr uint64_t kMs50Count4 = (50ull << 28) | (4ull << 40);
-constexpr uint64_t k44100 = 44100, kMono = 0x40000, kStereo = 0x80000, k16Bit = 0x200000;
-constexpr uint64_t kInterp = 0x400000, kThread = 0x800000, kCallback = 0x1000000;
-constexpr uint64_t kQuality = 0x2000000;
+// 44100 Hz, 16-bit, 16-bit store, 50 ms x 4 buffers; the cases add channels and refill mode.
+constexpr uint64_t kBase = 44100 | QX_OPT_16BIT | QX_OPT_QUALITY | QxOptionBuffers(50, 4);
+constexpr uint64_t kInterpolatedCallback = QX_OPT_INTERPOLATION | QX_OPT_CALLBACK;
 
 struct Case {
   const char* name;
@@ -99,7 +70,7 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
   setenv("QX_AUDIO", ("wav:" + path).c_str(), 1);
   cQXEngine* engine = qxCreateEngine();
   ASSERT_NE(engine, nullptr);
-  cBasePCMDev* device = engine->devices[1];
+  cBasePCMDev* device = engine->devices[QX_WAVEOUT_DEVICE];
   ASSERT_NE(device, nullptr);
 
   device->Configure(c.options, nullptr);
@@ -126,18 +97,23 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
     unsetenv("QX_AUDIO");
   ASSERT_GE(client.ticks.load(), 20);
 
-  Wav wav = ReadWav(path);
-  const uint16_t channels = (c.options & kStereo) ? 2 : 1;
-  ASSERT_EQ(wav.channels, channels);
-  EXPECT_EQ(wav.rate, 44100u);
-  EXPECT_EQ(wav.bits, 16);
-  ASSERT_GE(wav.samples.size(), size_t{20 * 882} * channels);
+  wavefile::WaveInfo wav;
+  std::vector<int16_t> samples;
+  ASSERT_TRUE(wavefile::ReadWaveSamples16(path, wav, samples));
+  // The closed file's header tells its sizes exactly.
+  EXPECT_EQ(wav.dataOffset, wavefile::kHeaderBytes);
+  EXPECT_EQ(wav.riffSize, wavefile::kHeaderBytes - 8 + wav.dataBytes);
+  EXPECT_EQ(std::filesystem::file_size(path), wavefile::kHeaderBytes + wav.dataBytes);
+  const uint16_t channels = (c.options & QX_OPT_STEREO) ? 2 : 1;
+  ASSERT_EQ(wav.format.channels, channels);
+  EXPECT_EQ(wav.format.rate, 44100u);
+  ASSERT_GE(samples.size(), size_t{20 * 882} * channels);
   for (uint32_t f = 0; f < 20 * 882; ++f) {
     const int16_t left = f < kLength ? c.left : 0;
     const int16_t right = f < kLength ? c.right : 0;
-    ASSERT_EQ(wav.samples[f * channels], left) << "frame " << f;
+    ASSERT_EQ(samples[f * channels], left) << "frame " << f;
     if (channels == 2) {
-      ASSERT_EQ(wav.samples[f * 2 + 1], right) << "frame " << f;
+      ASSERT_EQ(samples[f * 2 + 1], right) << "frame " << f;
     }
   }
 }
@@ -147,12 +123,9 @@ TEST_P(DeviceThroughQx, WavFileHoldsTheMixedFrames) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, DeviceThroughQx,
     ::testing::Values(
-        Case{"mono", k44100 | kMono | k16Bit | kInterp | kCallback | kQuality | kMs50Count4, 128,
-             8191, 0},
-        Case{"stereo", k44100 | kStereo | k16Bit | kInterp | kCallback | kQuality | kMs50Count4,
-             128, 8063, 8191},
-        Case{"stereo_thread", k44100 | kStereo | k16Bit | kThread | kQuality | kMs50Count4, 128,
-             8063, 8191}),
+        Case{"mono", kBase | QX_OPT_MONO | kInterpolatedCallback, 128, 8191, 0},
+        Case{"stereo", kBase | QX_OPT_STEREO | kInterpolatedCallback, 128, 8063, 8191},
+        Case{"stereo_thread", kBase | QX_OPT_STEREO | QX_OPT_THREAD, 128, 8063, 8191}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,7 +19,31 @@ protected:
   cQXEngine* engine = nullptr;
 };
 
-TEST_F(Engine, ReportsTheWaveDeviceAtIndexOneOnly) {
+TEST(Formats, FillsWhatTheTableHoldsAndCountsThemAll) {
+  const uint32_t count = qxQueryFormats(nullptr, 0);
+  EXPECT_EQ(count, 12u);
+  MODFORMAT all[16];
+  std::memset(all, 'x', sizeof all);
+  ASSERT_EQ(qxQueryFormats(all, 16), count);
+  for (uint32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(std::strlen(all[i].formatName), 0u);
+    EXPECT_LT(std::strlen(all[i].formatName), sizeof all[i].formatName);
+    EXPECT_NE(std::string(all[i].loaderName).find(" loader v"), std::string::npos);
+  }
+  EXPECT_EQ(all[count].formatName[0], 'x');            // nothing written past the last format
+  EXPECT_STREQ(all[0].loaderName, "FNK loader v0.4");  // detection order
+  EXPECT_STREQ(all[7].formatName, "Standard module");
+
+  MODFORMAT few[4];
+  std::memset(few, 'x', sizeof few);
+  EXPECT_EQ(qxQueryFormats(few, 3), count);  // the count, whatever the table holds
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(few[i].loaderName, all[i].loaderName);
+  EXPECT_EQ(few[3].formatName[0], 'x');
+}
+
+TEST_F(Engine, ReportsTheWaveOutDeviceAtIndexOneOnly) {
+  EXPECT_EQ(QX_WAVEOUT_DEVICE, 1u);
   uint32_t caps = 99;
   char name[256] = "x", description[1024] = "x";
   engine->QueryPCMDevice(0, &caps, name, description);

@@ -8,7 +8,8 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   cQXEngine* engine = qxCreateEngine();
   if (engine == nullptr) return 1;
-  cBasePlayer* player = engine->CreatePlayer(0, 1, 0x0000060C8368AC44ll, nullptr);
+  cBasePlayer* player =
+      engine->CreatePlayer(0, QX_WAVEOUT_DEVICE, QX_DEFAULT_DEVICE_OPTIONS, nullptr);
   int result = player != nullptr ? player->Load(argv[1], nullptr, 0) : -1;
   if (result == 0) {
     MODINFO info{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "output/waveout_device.h"
+#include "output_probes.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ TEST_P(Options, DecodeEveryField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Options,
     ::testing::Values(
-        OptionCase{kDefaultDeviceOptions, {44100, 1, 1, 1, true, true, 200, 6}},
+        // The words as raw numbers, so that a name standing for the wrong bit shows here.
+        OptionCase{QX_DEFAULT_DEVICE_OPTIONS, {44100, 1, 1, 1, true, true, 200, 6}},
+        OptionCase{QxOptionBuffers(100, 15) | 1000, {1000, -1, -1, -1, false, false, 100, 15}},
         OptionCase{0x3A8AC44, {44100, 1, 1, 1, false, true, 0, 0}},  // both refill bits
         // Both bits of a pair: stereo, 16-bit and the callback function win.
         OptionCase{0x1FC0000 | 22050, {22050, 1, 1, 1, true, false, 0, 0}},
@@ -77,38 +80,43 @@ TEST(OpenErrors, LayerResultsBecomeEngineCodes) {
 
 TEST(Configure, AppliesTheOptionsToTheMixer) {
   WaveOutDevice device;
-  device.Configure(kDefaultDeviceOptions, nullptr);
-  EXPECT_EQ(device.options, static_cast<uint32_t>(kDefaultDeviceOptions));
-  EXPECT_EQ(device.mixer.rate, 44100);
-  EXPECT_EQ(device.mixer.stereo, 1);
-  EXPECT_EQ(device.mixer.bits, 16);
-  EXPECT_EQ(device.mixer.interpolation, 1);
-  EXPECT_EQ(device.mixer.quality, 1);
-  EXPECT_EQ(device.functionCallback, 1);
-  EXPECT_EQ(device.bufferMs, 200);
-  EXPECT_EQ(device.bufferCount, 6);
-  // Interpolation and quality follow their bit every time; unset pairs keep their setting.
-  device.Configure(22050 | (50ull << 28) | (4ull << 40), nullptr);
-  EXPECT_EQ(device.mixer.rate, 22050);
-  EXPECT_EQ(device.mixer.interpolation, 0);
-  EXPECT_EQ(device.mixer.quality, 0);
-  EXPECT_EQ(device.mixer.stereo, 1);
-  EXPECT_EQ(device.mixer.bits, 16);
-  EXPECT_EQ(device.functionCallback, 1);
-  // The rate keeps 16 bits.
-  device.Configure(0x20000 | 100, nullptr);
-  EXPECT_EQ(device.mixer.rate, 100);
+  const WaveOutDeviceProbe probe{device};
+  EXPECT_EQ(probe.Options(), 0x3A8AC44u);  // before any Configure
+  // One device configured again and again: interpolation and quality follow their bit every time,
+  // a pair left clear keeps its setting, and the rate keeps 16 bits.
+  const struct Step {
+    uint64_t options;
+    MixerOutput output;
+    int functionCallback;
+    uint16_t bufferMs, bufferCount;
+  } steps[] = {
+      {QX_DEFAULT_DEVICE_OPTIONS, {44100, true, true, true, true}, 1, 200, 6},
+      {22050 | (50ull << 28) | (4ull << 40), {22050, true, true, false, false}, 1, 50, 4},
+      {8000 | 0x40000 | 0x100000 | 0x800000, {8000, false, false, false, false}, 0, 0, 0},
+      {11025 | 0x2000000 | 0x400000, {11025, false, false, true, true}, 0, 0, 0},
+      {0x20000 | 100, {100, false, false, false, false}, 0, 0, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.options);
+    device.Configure(s.options, nullptr);
+    EXPECT_EQ(probe.Options(), static_cast<uint32_t>(s.options));
+    EXPECT_TRUE(probe.Mixer().Output() == s.output);
+    EXPECT_EQ(probe.FunctionCallback(), s.functionCallback);
+    EXPECT_EQ(probe.BufferMs(), s.bufferMs);
+    EXPECT_EQ(probe.BufferCount(), s.bufferCount);
+  }
 }
 
 TEST(Configure, PassesTheEchoRecordOn) {
   WaveOutDevice device;
+  const ChannelMixerProbe mixer{WaveOutDeviceProbe{device}.Mixer()};
   REVERBVALUES r{};
   r.echo[0] = {1000, 32};
-  device.Configure(kDefaultDeviceOptions, &r);
-  EXPECT_EQ(device.mixer.echo.echoCount, 1u);
-  EXPECT_EQ(device.mixer.echo.echoDelay[0], 4410u);
-  device.Configure(kDefaultDeviceOptions, nullptr);
-  EXPECT_EQ(device.mixer.echo.echoCount, 0u);
+  device.Configure(QX_DEFAULT_DEVICE_OPTIONS, &r);
+  EXPECT_EQ(mixer.EchoStage().echoCount, 1u);
+  EXPECT_EQ(mixer.EchoStage().echoDelay[0], 4410u);
+  device.Configure(QX_DEFAULT_DEVICE_OPTIONS, nullptr);
+  EXPECT_EQ(mixer.EchoStage().echoCount, 0u);
 }
 
 }  // namespace

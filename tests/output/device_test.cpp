@@ -12,16 +12,18 @@
 #include "mixer_rig.h"
 #include "output/device_options.h"
 #include "output/waveout_device.h"
+#include "output_probes.h"
 #include "support/corpus.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint64_t kStereo16 = 44100 | 0x80000 | 0x200000 | 0x400000 | 0x2000000;
-constexpr uint64_t kCallback = 0x1000000, kThread = 0x800000;
-constexpr uint64_t Ring(uint64_t ms, uint64_t count) {
-  return (ms << 28) | (count << 40);
+constexpr uint64_t kStereo16 =
+    44100 | QX_OPT_STEREO | QX_OPT_16BIT | QX_OPT_INTERPOLATION | QX_OPT_QUALITY;
+constexpr uint64_t kCallback = QX_OPT_CALLBACK, kThread = QX_OPT_THREAD;
+constexpr uint64_t Ring(uint32_t ms, uint32_t count) {
+  return QxOptionBuffers(ms, count);
 }
 
 void SetAudio(const std::string& value) {
@@ -74,15 +76,16 @@ class Device : public ::testing::Test {
 };
 
 TEST_F(Device, DefaultOptionsGiveSixBuffersOf35280Bytes) {
-  OpenWith("null", kDefaultDeviceOptions);
-  EXPECT_EQ(device.bufferBytes, 35280u);
-  EXPECT_EQ(device.ringBuffers, 6);
-  EXPECT_EQ(device.bufferData[5], device.bufferMemory + 5 * 35280);
+  OpenWith("null", QX_DEFAULT_DEVICE_OPTIONS);
+  EXPECT_EQ(WaveOutDeviceProbe{device}.BufferBytes(), 35280u);
+  EXPECT_EQ(WaveOutDeviceProbe{device}.RingBuffers(), 6);
+  EXPECT_EQ(WaveOutDeviceProbe{device}.BufferData(5),
+            WaveOutDeviceProbe{device}.BufferMemory() + 5 * 35280);
 }
 
 TEST_F(Device, Mono8BitAt22050With50MsGives1104Bytes) {
-  OpenWith("null", 22050 | 0x40000 | 0x100000 | kCallback | Ring(50, 3));
-  EXPECT_EQ(device.bufferBytes, 1104u);
+  OpenWith("null", 22050 | QX_OPT_MONO | QX_OPT_8BIT | kCallback | Ring(50, 3));
+  EXPECT_EQ(WaveOutDeviceProbe{device}.BufferBytes(), 1104u);
 }
 
 struct OpenCase {
@@ -99,8 +102,8 @@ TEST_P(OpenFailure, ReportsTheCodeAndStaysClosed) {
   SetAudio(c.audio);
   device.Configure(c.options, nullptr);
   EXPECT_EQ(device.Open(), c.code) << c.audio;
-  EXPECT_EQ(device.waveOut, nullptr);
-  EXPECT_EQ(device.bufferMemory, nullptr);
+  EXPECT_FALSE(WaveOutDeviceProbe{device}.IsOpen());
+  EXPECT_EQ(WaveOutDeviceProbe{device}.BufferMemory(), nullptr);
   EXPECT_EQ(device.GetPosition(), 0u);
   device.Start();  // harmless on a closed device
   device.Close();
@@ -114,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                                10},
                       OpenCase{"alsa:no-such-pcm", kStereo16 | kCallback | Ring(50, 4), 10},
                       OpenCase{"bogus", kStereo16 | kThread | Ring(50, 4), 10},
-                      OpenCase{"null", 0x80000 | 0x200000 | kCallback | Ring(50, 4), 3},
+                      OpenCase{"null", QX_OPT_STEREO | QX_OPT_16BIT | kCallback | Ring(50, 4), 3},
                       OpenCase{"null", kStereo16 | kCallback | Ring(0, 4), 10},
                       OpenCase{"null", kStereo16 | kCallback | Ring(50, 0), 10}));
 
@@ -132,7 +135,7 @@ TEST_F(Device, CloseOnAClosedDeviceDoesNothing) {
   OpenWith("null", kStereo16 | kCallback | Ring(20, 3));
   device.Close();
   device.Close();
-  EXPECT_EQ(device.waveOut, nullptr);
+  EXPECT_FALSE(WaveOutDeviceProbe{device}.IsOpen());
   EXPECT_EQ(device.Open(), 0);  // and it opens again
 }
 
@@ -141,7 +144,7 @@ TEST_F(Device, StopWithoutStartAndPauseBeforeStartDoNothing) {
   device.Stop();
   device.Flush();
   device.Pause(1);
-  EXPECT_EQ(device.paused, 0);
+  EXPECT_EQ(WaveOutDeviceProbe{device}.Paused(), 0);
   EXPECT_EQ(client.ticks.load(), 0);
 }
 
@@ -150,10 +153,10 @@ TEST_F(Device, PauseTwiceIsHarmless) {
   device.Start();
   device.Pause(1);
   device.Pause(1);
-  EXPECT_EQ(device.paused, 1);
+  EXPECT_EQ(WaveOutDeviceProbe{device}.Paused(), 1);
   device.Pause(0);
   device.Pause(0);
-  EXPECT_EQ(device.paused, 0);
+  EXPECT_EQ(WaveOutDeviceProbe{device}.Paused(), 0);
   int before = client.ticks.load();
   EXPECT_TRUE(WaitFor([&] { return client.ticks.load() > before; }));
 }
@@ -173,7 +176,7 @@ TEST_F(Device, PausedOutputHoldsItsPositionAcrossAFlush) {
   ASSERT_TRUE(WaitFor([&] { return device.GetPosition() >= 40; }));
   device.Pause(1);
   device.Flush();
-  EXPECT_EQ(device.paused, 1);
+  EXPECT_EQ(WaveOutDeviceProbe{device}.Paused(), 1);
   uint64_t held = device.GetPosition();
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(device.GetPosition(), held);
@@ -185,8 +188,8 @@ TEST_F(Device, CloseWhilePlayingStopsFirst) {
   OpenWith("null", kStereo16 | kThread | Ring(20, 3));
   device.Start();
   device.Close();
-  EXPECT_EQ(device.waveOut, nullptr);
-  EXPECT_EQ(device.playing, 0);
+  EXPECT_FALSE(WaveOutDeviceProbe{device}.IsOpen());
+  EXPECT_EQ(WaveOutDeviceProbe{device}.Playing(), 0);
 }
 
 TEST_F(Device, StartRendersOnTheCallersThreadThenTheRingKeepsFull) {
@@ -196,7 +199,7 @@ TEST_F(Device, StartRendersOnTheCallersThreadThenTheRingKeepsFull) {
   EXPECT_GE(client.ticks.load(), 3);
   EXPECT_TRUE(WaitFor([&] { return client.ticks.load() > 50; }));
   device.Stop();
-  EXPECT_EQ(device.stopping.load(), 4u);  // every buffer came back once
+  EXPECT_EQ(WaveOutDeviceProbe{device}.Stopping(), 4u);  // every buffer came back once
   int after = client.ticks.load();
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(client.ticks.load(), after);  // nothing renders after Stop
@@ -217,7 +220,7 @@ TEST_F(Device, StopAndCloseReturnWhileATickIsInProgress) {
   ASSERT_TRUE(WaitFor([&] { return inTick.load(); }));
   device.Stop();
   device.Close();
-  EXPECT_EQ(device.waveOut, nullptr);
+  EXPECT_FALSE(WaveOutDeviceProbe{device}.IsOpen());
 }
 
 std::vector<unsigned char> RenderToWav(const std::string& name, uint64_t mode) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mixer_rig.h"
+#include "output_probes.h"
 
 namespace {
 
@@ -140,12 +141,12 @@ TEST_F(EchoRender, WithoutLineMemoryItSaysSoOnceAndPlaysDry) {
   Impulse();
   std::vector<int16_t> dry = Run(nullptr, 6000);
   REVERBVALUES r = Record({{1000, 64}});
-  rig.mixer.echo.allocateLine = [](size_t) -> void* { return nullptr; };
+  ChannelMixerProbe{rig.mixer}.EchoStage().allocateLine = [](size_t) -> void* { return nullptr; };
   testing::internal::CaptureStderr();
   std::vector<int16_t> out = Run(&r, 6000);
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said, "QX.DLL termination: Not enough memory to allocate buffer for reverb.\n");
-  EXPECT_EQ(rig.mixer.echo.echoCount, 0u);
+  EXPECT_EQ(ChannelMixerProbe{rig.mixer}.EchoStage().echoCount, 0u);
   EXPECT_EQ(out, dry);
 }
 

@@ -8,6 +8,7 @@
 
 #include "mixer_rig.h"
 #include "output/voice_filter.h"
+#include "output_probes.h"
 #include "qx.h"
 
 namespace {
@@ -111,12 +112,12 @@ TEST(VoiceFilter, ClearingTheVoiceRemovesItsFilterAndAStartClearsItsMemory) {
   rig.Play(0, h, kFrames, 440 * kFrames, 0, kFrames, 0x10);
   rig.mixer.SetVoiceFilter(0, kCutoff96, 100);
   rig.Render16(2000);
-  EXPECT_NE(rig.mixer.filters[0].y1, 0.0f);
+  EXPECT_NE(ChannelMixerProbe{rig.mixer}.Filter(0).y1, 0.0f);
   rig.mixer.StartVoice(0, h, 0, kFrames, 0, kFrames, 0x10);
-  EXPECT_EQ(rig.mixer.filters[0].y1, 0.0f);
-  EXPECT_EQ(rig.mixer.filters[0].cutoff, kCutoff96);
+  EXPECT_EQ(ChannelMixerProbe{rig.mixer}.Filter(0).y1, 0.0f);
+  EXPECT_EQ(ChannelMixerProbe{rig.mixer}.Filter(0).cutoff, kCutoff96);
   rig.mixer.ClearVoice(0);
-  EXPECT_EQ(rig.mixer.filters[0].cutoff, QX_FILTER_OFF);
+  EXPECT_EQ(ChannelMixerProbe{rig.mixer}.Filter(0).cutoff, QX_FILTER_OFF);
 }
 
 }  // namespace

@@ -6,20 +6,22 @@
 #include "mixer_rig.h"
 #include "output/mix_routines.h"
 #include "output/output_matrix.h"
+#include "output_probes.h"
 #include "qx.h"
 
 namespace {
 
 TEST(Mixer, ConstructionDefaults) {
   ChannelMixer m;
-  EXPECT_EQ(m.numVoices, 64);
-  EXPECT_EQ(m.quality, 1);
-  EXPECT_EQ(m.masterVolume, 64);
-  EXPECT_EQ(m.separation, 0);
-  EXPECT_EQ(m.balance, 0);
-  EXPECT_EQ(m.echo.echoCount, 0u);
-  EXPECT_EQ(m.echo.lineLeft, nullptr);
-  for (cBasePlayer* c : m.clients) EXPECT_EQ(c, nullptr);
+  const ChannelMixerProbe probe{m};
+  EXPECT_EQ(probe.NumVoices(), 64);
+  EXPECT_TRUE(m.Output().quality);
+  EXPECT_EQ(probe.MasterVolume(), 64);
+  EXPECT_EQ(probe.Separation(), 0);
+  EXPECT_EQ(probe.Balance(), 0);
+  EXPECT_EQ(probe.EchoStage().echoCount, 0u);
+  EXPECT_EQ(probe.EchoStage().lineLeft, nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(probe.Client(i), nullptr);
 }
 
 struct PrepareCase {
@@ -37,12 +39,13 @@ TEST_P(Prepare, ChoosesRoutineFactorsAndChunk) {
   const PrepareCase& c = GetParam();
   MixerRig rig(c.format);
   rig.mixer.Prepare();
-  EXPECT_EQ(rig.mixer.routine, c.routine);
-  EXPECT_STREQ(kMixRoutines[rig.mixer.routine].name, c.name);
-  EXPECT_EQ(rig.mixer.shift, c.shift);
-  EXPECT_EQ(rig.mixer.ampFactor, c.ampFactor);
-  EXPECT_EQ(rig.mixer.chunkFrames, c.chunkFrames);
-  EXPECT_EQ(rig.mixer.tickLeft, 0u);
+  const ChannelMixerProbe probe{rig.mixer};
+  EXPECT_EQ(probe.Routine(), c.routine);
+  EXPECT_STREQ(kMixRoutines[probe.Routine()].name, c.name);
+  EXPECT_EQ(probe.Shift(), c.shift);
+  EXPECT_EQ(probe.AmpFactor(), c.ampFactor);
+  EXPECT_EQ(probe.ChunkFrames(), c.chunkFrames);
+  EXPECT_EQ(probe.TickLeft(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +167,7 @@ TEST(TickPeriod, WithoutAClientTheLastLengthStays) {
   rig.mixer.RemoveTickClient(&rig.client);
   rig.mixer.Prepare();
   rig.Render16(1);
-  EXPECT_EQ(rig.mixer.tickLeft, 881u);
+  EXPECT_EQ(ChannelMixerProbe{rig.mixer}.TickLeft(), 881u);
 }
 
 // Mono output at full gain, frequency = rate: one frame per output frame, so the output spells the
@@ -180,7 +183,7 @@ class Voices : public ::testing::Test {
     rig.mixer.Prepare();
   }
   // Fields of the packed record are read with + so that they never bind to references.
-  const MIXVOICE& voice() const { return rig.mixer.voices[0]; }
+  const MIXVOICE& voice() { return ChannelMixerProbe{rig.mixer}.Voice(0); }
 
   MixerRig rig;
   int16_t sample = 0;

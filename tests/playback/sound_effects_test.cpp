@@ -17,6 +17,7 @@
 #include "support/mod_writer.h"
 #include "support/player_harness.h"
 #include "support/wave_writer.h"
+#include "wavefile/wave_reader.h"
 
 namespace {
 
@@ -294,18 +295,15 @@ struct Pcm {
 };
 
 Pcm ReadStereo16(const std::string& path) {
-  const std::vector<unsigned char> b = ReadWholeFile(path);
+  wavefile::WaveInfo info;
   Pcm pcm;
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || b[22] != 2 || b[34] != 16)
-    return pcm;
-  pcm.samples.resize((b.size() - 44) / 4 * 2);
-  std::memcpy(pcm.samples.data(), b.data() + 44, pcm.samples.size() * 2);
+  if (!wavefile::ReadWaveSamples16(path, info, pcm.samples) || info.format.channels != 2) return {};
   return pcm;
 }
 
 // 44100 Hz, stereo, 16-bit, interpolation, callback, 16-bit store; 50 ms x 4 buffers.
-constexpr uint64_t kOptions = 44100 | 0x80000 | 0x200000 | 0x400000 | 0x1000000 | 0x2000000 |
-                              (uint64_t{50} << 28) | (uint64_t{4} << 40);
+constexpr uint64_t kOptions = 44100 | QX_OPT_STEREO | QX_OPT_16BIT | QX_OPT_INTERPOLATION |
+                              QX_OPT_CALLBACK | QX_OPT_QUALITY | QxOptionBuffers(50, 4);
 constexpr uint32_t kEffectFrames = 3000;
 
 std::vector<int16_t> EffectFrames() {

@@ -72,7 +72,8 @@ TEST(PlaylistText, AnEntryBeyondTheLastIsEmptyAndLoadsAsAMissingFile) {
 
   cQXEngine* engine = qxCreateEngine();
   ASSERT_NE(engine, nullptr);
-  cBasePlayer* player = engine->CreatePlayer(0, 1, 0x0000060C8368AC44ll, nullptr);
+  cBasePlayer* player =
+      engine->CreatePlayer(0, QX_WAVEOUT_DEVICE, QX_DEFAULT_DEVICE_OPTIONS, nullptr);
   ASSERT_NE(player, nullptr);
   const int error = player->Load(out.c_str(), nullptr, 0);
   EXPECT_EQ(error, QX_ERR_FILE_NOT_FOUND);

@@ -54,7 +54,7 @@ ItWriter Song(const ItInstrumentSpec& instrument) {
 // The left channel of the song's first seconds.
 std::vector<double> Render(const ItWriter& w, double seconds = 2.0) {
   const std::vector<uint8_t> song = w.bytes();
-  OfflinePlayer p(kDefaultDeviceOptions);
+  OfflinePlayer p(QX_DEFAULT_DEVICE_OPTIONS);
   EXPECT_EQ(p.Load(song.data(), static_cast<uint32_t>(song.size())), 0);
   p.Play();
   std::vector<uint8_t> pcm;

@@ -52,11 +52,11 @@ constexpr OutputSetting kSettings[] = {
 constexpr uint32_t kMaxSongMs = 12000;
 
 uint64_t OptionWord(const OutputSetting& s) {
-  uint64_t word = (kDefaultDeviceOptions & ~uint64_t{OPT_RATE_MASK}) | s.rate;
-  if (s.mono) word = (word & ~uint64_t{OPT_STEREO}) | OPT_MONO;
-  if (s.eightBit) word = (word & ~uint64_t{OPT_16BIT}) | OPT_8BIT;
-  if (!s.interpolation) word &= ~uint64_t{OPT_INTERPOLATION};
-  if (!s.quality) word &= ~uint64_t{OPT_QUALITY};
+  uint64_t word = (QX_DEFAULT_DEVICE_OPTIONS & ~uint64_t{QX_OPT_RATE_MASK}) | s.rate;
+  if (s.mono) word = (word & ~uint64_t{QX_OPT_STEREO}) | QX_OPT_MONO;
+  if (s.eightBit) word = (word & ~uint64_t{QX_OPT_16BIT}) | QX_OPT_8BIT;
+  if (!s.interpolation) word &= ~uint64_t{QX_OPT_INTERPOLATION};
+  if (!s.quality) word &= ~uint64_t{QX_OPT_QUALITY};
   return word;
 }
 
@@ -85,7 +85,7 @@ Rendered Render(const std::vector<uint8_t>& song, const OutputSetting& setting,
                 bool portableLoops = false) {
   const REVERBVALUES echo = EchoRecord();
   OfflinePlayer p(OptionWord(setting), setting.echo ? &echo : nullptr);
-  p.device.mixer.portableLoops = portableLoops;
+  p.device.mixer.SetPortableLoops(portableLoops);
   Rendered out;
   out.loadResult = p.Load(song.data(), static_cast<uint32_t>(song.size()));
   if (out.loadResult != 0) return out;

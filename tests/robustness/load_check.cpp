@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr uint64_t kRate = 8000, kStereo = 0x80000, k16Bit = 0x200000, kInterpolation = 0x400000,
-                   kCallback = 0x1000000, kQuality = 0x2000000;
-constexpr uint64_t kOptions = kRate | kStereo | k16Bit | kInterpolation | kCallback | kQuality |
-                              uint64_t{100} << 28 | uint64_t{4} << 40;
+constexpr uint64_t kOptions = 8000 | QX_OPT_STEREO | QX_OPT_16BIT | QX_OPT_INTERPOLATION |
+                              QX_OPT_CALLBACK | QX_OPT_QUALITY | QxOptionBuffers(100, 4);
 
 // A tick at tempo 1 lasts 2.5 s: the scan's last tick may end that far beyond its ceiling.
 constexpr uint32_t kLongestTickMs = 2500;

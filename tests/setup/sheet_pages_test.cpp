@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fake_controls.h"
+#include "qx.h"
 #include "setup/about_pages.h"
 #include "setup/device_pages.h"
 #include "setup/general_pages.h"
@@ -33,7 +34,7 @@ class SheetPagesTest : public ::testing::Test {
   void Apply() { page_->Dispatch(w_, {PageMessage::kApply}); }
 
   Settings settings_;
-  uint64_t options_ = 0x0000060C8368AC44ull;
+  uint64_t options_ = QX_DEFAULT_DEVICE_OPTIONS;
   SetupContext context_;
   FakeControls w_;
   std::unique_ptr<SetupPage> page_;
@@ -236,7 +237,7 @@ TEST_F(SheetPagesTest, WinWaveRebuildsTheOptionWordBitForBit) {
   o.highQuality = false, o.callbackFunction = false, o.bufferCount = 15, o.bufferMs = 1000;
   const uint64_t plain = BuildOptions(o);
   EXPECT_EQ(plain, (15ull << 40) | (1000ull << 28) | 0x800000 | 0x100000 | 0x40000 | 22050);
-  for (uint64_t word : {uint64_t{0x0000060C8368AC44}, plain,
+  for (uint64_t word : {QX_DEFAULT_DEVICE_OPTIONS, plain,
                         BuildOptions({50000, true, false, true, false, true, 3, 100})}) {
     options_ = word;
     Open<WinWavePage>();
@@ -246,7 +247,7 @@ TEST_F(SheetPagesTest, WinWaveRebuildsTheOptionWordBitForBit) {
 }
 
 TEST_F(SheetPagesTest, WinWaveControlsBuildTheirBits) {
-  options_ = 0x0000060C8368AC44ull;
+  options_ = QX_DEFAULT_DEVICE_OPTIONS;
   Open<WinWavePage>();
   EXPECT_TRUE(w_[IDC_STEREO].checked);
   EXPECT_TRUE(w_[IDC_16BIT].checked);

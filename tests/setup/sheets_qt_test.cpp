@@ -22,6 +22,7 @@
 #include "qt/setup/page_widget.h"
 #include "qt/setup/setup_sheet.h"
 #include "qt/sheets/setup_sheets.h"
+#include "qx.h"
 #include "setup/device_pages.h"
 #include "setup/general_pages.h"
 #include "setup/reverb_page.h"
@@ -72,7 +73,7 @@ class SheetsQtTest : public StoreFolderTest {
   QTabWidget* Tabs() { return sheet_->findChild<QTabWidget*>(); }
 
   Settings settings_;
-  uint64_t options_ = 0x0000060C8368AC44ull;
+  uint64_t options_ = QX_DEFAULT_DEVICE_OPTIONS;
   SetupContext context_;
   SetupSheet* sheet_ = nullptr;
 };
@@ -187,10 +188,10 @@ TEST_F(SheetsQtTest, DevicesSetupRateBoxAndTheOptionWord) {
     EXPECT_EQ(Control<QSlider>(IDC_BUFFER_LENGTH_SLIDER)->value(), 200);
     Button("okButton")->click();
   });
-  EXPECT_EQ(options_, (0x0000060C8368AC44ull & ~0x3FFFFull) | 33075);
-  options_ = 0x0000060C8368AC44ull;
+  EXPECT_EQ(options_, (QX_DEFAULT_DEVICE_OPTIONS & ~QX_OPT_RATE_MASK) | 33075);
+  options_ = QX_DEFAULT_DEVICE_OPTIONS;
   Run(zelko_qt::MakeDevicesSetupSheet(context_), 1, [&] { Button("okButton")->click(); });
-  EXPECT_EQ(options_, 0x0000060C8368AC44ull);  // bit for bit
+  EXPECT_EQ(options_, QX_DEFAULT_DEVICE_OPTIONS);  // bit for bit
 }
 
 TEST_F(SheetsQtTest, TheGeneralSettingsButtonIsDisabledWhileGeneralSetupIsOpen) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qx.h"
+#include "wavefile/wave_header.h"
 
 namespace {
 
@@ -52,22 +53,13 @@ std::vector<uint8_t> TwoPatternMod() {
 
 // 2000 bytes of 16-bit mono PCM in a RIFF WAVE image.
 std::vector<uint8_t> EffectWav() {
-  std::vector<uint8_t> wav(44 + 2000, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&wav[at], &v, 4); };
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&wav[at], &v, 2); };
-  std::memcpy(&wav[0], "RIFF", 4);
-  put32(4, static_cast<uint32_t>(wav.size() - 8));
-  std::memcpy(&wav[8], "WAVEfmt ", 8);
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 1);
-  put32(24, 22050);
-  put32(28, 44100);
-  put16(32, 2);
-  put16(34, 16);
-  std::memcpy(&wav[36], "data", 4);
-  put32(40, 2000);
-  for (int i = 0; i < 1000; ++i) put16(44 + 2 * i, static_cast<uint16_t>((i % 50) * 600));
+  const wavefile::PcmHeaderBytes header = wavefile::PcmHeader({1, 22050, 16}, 2000);
+  std::vector<uint8_t> wav(header.begin(), header.end());
+  for (int i = 0; i < 1000; ++i) {
+    const auto v = static_cast<uint16_t>((i % 50) * 600);
+    wav.push_back(static_cast<uint8_t>(v));
+    wav.push_back(static_cast<uint8_t>(v >> 8));
+  }
   return wav;
 }
 

@@ -18,13 +18,15 @@ void OfflineDevice::Close() {
 }
 
 uint64_t OfflineDevice::GetPosition() {
-  return mixer.rate != 0 ? framesRendered * 1000 / mixer.rate : 0;
+  const uint32_t rate = mixer.Output().rate;
+  return rate != 0 ? framesRendered * 1000 / rate : 0;
 }
 
 void OfflineDevice::Configure(uint64_t options, const REVERBVALUES* echo) {
   const DeviceOptions o = DecodeOptions(options);
-  const bool stereo = o.stereo >= 0 ? o.stereo == 1 : mixer.stereo != 0;
-  const bool sixteenBit = o.sixteenBit >= 0 ? o.sixteenBit == 1 : mixer.bits == 16;
+  const MixerOutput before = mixer.Output();
+  const bool stereo = o.stereo >= 0 ? o.stereo == 1 : before.stereo;
+  const bool sixteenBit = o.sixteenBit >= 0 ? o.sixteenBit == 1 : before.sixteenBit;
   mixer.SetOutput(o.rate, stereo, sixteenBit, o.interpolation, o.quality);
   mixer.SetupEcho(echo);
 }
@@ -44,7 +46,7 @@ void OfflineDevice::Stop() {
 }
 
 uint32_t OfflineDevice::FrameBytes() const {
-  return (mixer.outBits == 16 ? 2u : 1u) * (mixer.outStereo ? 2u : 1u);
+  return mixer.FrameBytes();
 }
 
 void OfflineDevice::Render(uint8_t* out, uint32_t bytes) {

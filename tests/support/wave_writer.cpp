@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "wavefile/wave_header.h"
+
 namespace {
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v) {
@@ -35,8 +37,12 @@ WaveWriter& WaveWriter::frames16(const std::vector<int16_t>& frames) {
 }
 
 WaveWriter& WaveWriter::frames8(const std::vector<uint8_t>& frames) {
-  bits_ = 8;
-  data_ = frames;
+  return pcm(8, frames);
+}
+
+WaveWriter& WaveWriter::pcm(uint16_t bits, const std::vector<uint8_t>& data) {
+  bits_ = bits;
+  data_ = data;
   return *this;
 }
 
@@ -63,31 +69,20 @@ WaveWriter& WaveWriter::truncate(size_t bytes) {
 }
 
 std::vector<uint8_t> WaveWriter::bytes() const {
-  std::vector<uint8_t> body;
-  PutId(body, "WAVE");
-  PutId(body, "fmt ");
-  PutU32(body, 16 + formatExtra_);
-  const auto blockAlign = static_cast<uint16_t>(channels_ * (bits_ / 8));
-  PutU16(body, 1);  // PCM
-  PutU16(body, channels_);
-  PutU32(body, rate_);
-  PutU32(body, rate_ * blockAlign);
-  PutU16(body, blockAlign);
-  PutU16(body, bits_);
-  body.insert(body.end(), formatExtra_, 0);
+  const uint32_t dataSize = sizeGiven_ ? sizeField_ : static_cast<uint32_t>(data_.size());
+  const wavefile::PcmHeaderBytes header = wavefile::PcmHeader({channels_, rate_, bits_}, dataSize);
+  std::vector<uint8_t> file(header.begin(), header.end());
+  // The odd parts stand between the format chunk's 16 bytes and the data chunk.
+  std::vector<uint8_t> between(formatExtra_, 0);
   if (!extraId_.empty()) {
-    PutId(body, extraId_);
-    PutU32(body, extraBytes_);
-    body.insert(body.end(), extraBytes_, 'x');
+    PutId(between, extraId_);
+    PutU32(between, extraBytes_);
+    between.insert(between.end(), extraBytes_, 'x');
   }
-  PutId(body, "data");
-  PutU32(body, sizeGiven_ ? sizeField_ : static_cast<uint32_t>(data_.size()));
-  body.insert(body.end(), data_.begin(), data_.end());
-
-  std::vector<uint8_t> file;
-  PutId(file, "RIFF");
-  PutU32(file, static_cast<uint32_t>(body.size()));
-  file.insert(file.end(), body.begin(), body.end());
+  file.insert(file.begin() + wavefile::kDataChunkAt, between.begin(), between.end());
+  wavefile::PutU32(&file[wavefile::kFormatSizeAt], 16 + formatExtra_);
+  file.insert(file.end(), data_.begin(), data_.end());
+  wavefile::PutU32(&file[wavefile::kRiffSizeAt], static_cast<uint32_t>(file.size() - 8));
   file.resize(file.size() > truncate_ ? file.size() - truncate_ : 0);
   return file;
 }

@@ -16,6 +16,8 @@ class WaveWriter {
   WaveWriter& frames16(const std::vector<int16_t>& frames);
   // 8-bit unsigned frames (block align 1 x channels, 8 bits).
   WaveWriter& frames8(const std::vector<uint8_t>& frames);
+  // Data bytes as they stand, of samples `bits` wide.
+  WaveWriter& pcm(uint16_t bits, const std::vector<uint8_t>& data);
   // Bytes appended to the format chunk beyond its 16 (the chunk size counts them).
   WaveWriter& formatExtra(uint32_t bytes);
   // A chunk written between the format and the data chunk.

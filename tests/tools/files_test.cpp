@@ -1,13 +1,14 @@
 // qxplay's helpers: JSON strings, trimming rendered WAVE files, and the message table.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 
 #include "error_messages.h"
 #include "json.h"
 #include "support/corpus.h"
+#include "support/wave_writer.h"
 #include "wav_file.h"
+#include "wavefile/wave_reader.h"
 
 namespace {
 
@@ -43,38 +44,19 @@ TEST(ErrorMessages, ThePlayersTextForEveryCode) {
   EXPECT_EQ(ErrorMessage(-1), "Unknows system error.\nPlease report to us.\n");
 }
 
-// A 44-byte-header PCM file whose frames count up, so that a trim shows which frames it kept.
+// A PCM file whose frames count up, so that a trim shows which frames it kept; a LIST chunk before
+// the data must be stepped over.
 std::string WriteCountingWav(const std::string& name, uint16_t channels, uint16_t bits,
-                             uint32_t frames, const std::string& extraChunk = "") {
+                             uint32_t frames) {
   const uint32_t align = channels * bits / 8;
   std::vector<uint8_t> data(frames * align);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / align);
-  auto u32 = [](std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
-  };
-  auto u16 = [](std::string& s, uint16_t v) {
-    s += static_cast<char>(v);
-    s += static_cast<char>(v >> 8);
-  };
-  std::string body = "WAVEfmt ";
-  u32(body, 16);
-  u16(body, 1);
-  u16(body, channels);
-  u32(body, 22050);
-  u32(body, 22050 * align);
-  u16(body, static_cast<uint16_t>(align));
-  u16(body, bits);
-  body += extraChunk;
-  body += "data";
-  u32(body, static_cast<uint32_t>(data.size()));
-  body.append(data.begin(), data.end());
-  std::string file = "RIFF";
-  u32(file, static_cast<uint32_t>(body.size()));
-  file += body;
-  const std::string path = TempPath(name);
-  std::ofstream(path, std::ios::binary)
-      .write(file.data(), static_cast<std::streamsize>(file.size()));
-  return path;
+  return WaveWriter()
+      .channels(channels)
+      .rate(22050)
+      .pcm(bits, data)
+      .chunkBeforeData("LIST", 2)
+      .save(TempPath(name));
 }
 
 TEST(WavTrim, KeepsTheRequestedFramesAndFixesTheHeader) {
@@ -90,16 +72,14 @@ TEST(WavTrim, KeepsTheRequestedFramesAndFixesTheHeader) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames * 1000 + c.first);
-    // A chunk before the data must be stepped over.
-    const std::string list("LIST\x02\x00\x00\x00xy", 10);
-    const std::string path = WriteCountingWav("trim.wav", c.channels, c.bits, c.frames, list);
+    const std::string path = WriteCountingWav("trim.wav", c.channels, c.bits, c.frames);
     std::string error;
     ASSERT_TRUE(TrimWav(path, c.first, c.count, error)) << error;
-    WavInfo info;
-    ASSERT_TRUE(ReadWavInfo(path, info));
-    EXPECT_EQ(info.channels, c.channels);
-    EXPECT_EQ(info.bitsPerSample, c.bits);
-    EXPECT_EQ(info.rate, 22050u);
+    wavefile::WaveInfo info;
+    ASSERT_TRUE(wavefile::ReadWaveInfo(path, info));
+    EXPECT_EQ(info.format.channels, c.channels);
+    EXPECT_EQ(info.format.bitsPerSample, c.bits);
+    EXPECT_EQ(info.format.rate, 22050u);
     EXPECT_EQ(info.dataOffset, 44u);
     EXPECT_EQ(info.Frames(), c.keptCount);
     std::vector<unsigned char> bytes = ReadWholeFile(path);
@@ -109,9 +89,7 @@ TEST(WavTrim, KeepsTheRequestedFramesAndFixesTheHeader) {
       EXPECT_EQ(bytes[44], c.keptFirst);
       EXPECT_EQ(bytes[44 + (c.keptCount - 1) * align], c.keptFirst + c.keptCount - 1);
     }
-    uint32_t riff = 0;
-    std::memcpy(&riff, bytes.data() + 4, 4);
-    EXPECT_EQ(riff, bytes.size() - 8);
+    EXPECT_EQ(info.riffSize, bytes.size() - 8);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,7 +12,7 @@
 #include "support/corpus.h"
 #include "support/mod_writer.h"
 #include "support/wave_writer.h"
-#include "wav_file.h"
+#include "wavefile/wave_reader.h"
 
 namespace {
 
@@ -48,11 +47,9 @@ Result Qxplay(const std::string& args, const std::string& keys = "", const std::
 
 // Interleaved 16-bit frames of a WAVE file qxplay wrote.
 std::vector<int16_t> Pcm16(const std::string& path, uint16_t channels) {
-  WavInfo info;
-  if (!ReadWavInfo(path, info) || info.bitsPerSample != 16 || info.channels != channels) return {};
-  const std::vector<unsigned char> bytes = ReadWholeFile(path);
-  std::vector<int16_t> pcm(info.dataBytes / 2);
-  std::memcpy(pcm.data(), bytes.data() + info.dataOffset, pcm.size() * 2);
+  wavefile::WaveInfo info;
+  std::vector<int16_t> pcm;
+  if (!wavefile::ReadWaveSamples16(path, info, pcm) || info.format.channels != channels) return {};
   return pcm;
 }
 

@@ -9,7 +9,7 @@
 
 #include "support/corpus.h"
 #include "support/mod_writer.h"
-#include "wav_file.h"
+#include "wavefile/wave_reader.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string Quote(const std::string& path) {
   return "'" + path + "'";
 }
 
-// The output device is there once its backends are: loading opens it.
+// The wave-output device is there once its backends are: loading opens it.
 bool DeviceWorks() {
   static const bool works =
       Qxplay("info " + Quote(QX_DEMO_MODULE)).err.find("Can't open audio device.") ==
@@ -73,8 +73,9 @@ TEST(QxplayTool, HelpListsEveryCommandAndOption) {
                            "--no-interpolation", "--low-quality", "--seconds", "play", "--repeat",
                            "space", "next order", "previous order", "quit", "Exit status"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
-  for (const char* word : {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect",
-                           "OUT.flac", "Ogg Vorbis", "--all DIR -o OUTDIR", "--format", "--jobs"})
+  for (const char* word :
+       {"--echo AMP,D1,F1", "--sfx FILE.wav", "f play the sound effect", "OUT.flac", "Ogg Vorbis",
+        "--all DIR -o OUTDIR", "--format", "--jobs", "--formats"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   EXPECT_EQ(Qxplay("render --help").status, 0);
 }
@@ -104,6 +105,7 @@ TEST(QxplayTool, UsageErrorsExitWithTwo) {
       "render --all /nonexistent/folder -o " + out,
       "play",
       "play --fast " + song,
+      "--formats " + song,
   };
   for (const std::string& args : cases) {
     Result r = Qxplay(args);
@@ -111,6 +113,25 @@ TEST(QxplayTool, UsageErrorsExitWithTwo) {
     EXPECT_NE(r.err.find("qxplay: "), std::string::npos) << args;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << args;
   }
+}
+
+TEST(QxplayTool, FormatsListsEveryLoaderInDetectionOrder) {
+  Result r = Qxplay("--formats");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "Funk tracker            FNK loader v0.4\n"
+            "UNIS 669                669 loader v0.4\n"
+            "UltraTracker            ULT loader v0.4\n"
+            "Farandole Composer      FAR loader v0.4\n"
+            "Octamed tracker v0/v1   MED loader v0.4\n"
+            "ScreamTracker 1.x/2.x   STM loader v0.4\n"
+            "MultiTracker            MTM loader v0.4\n"
+            "Standard module         MOD loader v0.4\n"
+            "Scream tracker 3.x      S3M loader v0.4\n"
+            "FastTracker 2.x         XM loader v0.4\n"
+            "Impulse tracker         IT loader v0.4\n"
+            "DigiTrakker             MDL loader v0.4\n");
 }
 
 TEST(QxplayTool, AMissingFileExitsWithOneAndThePlayersMessage) {
@@ -186,11 +207,11 @@ TEST(QxplayTool, RenderWritesOnePassOfTheSong) {
     Result r = Qxplay("render " + song + " -o " + Quote(out) + " " + c.options);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");  // no progress bar off a terminal
-    WavInfo info;
-    ASSERT_TRUE(ReadWavInfo(out, info));
-    EXPECT_EQ(info.rate, c.rate);
-    EXPECT_EQ(info.channels, c.channels);
-    EXPECT_EQ(info.bitsPerSample, c.bits);
+    wavefile::WaveInfo info;
+    ASSERT_TRUE(wavefile::ReadWaveInfo(out, info));
+    EXPECT_EQ(info.format.rate, c.rate);
+    EXPECT_EQ(info.format.channels, c.channels);
+    EXPECT_EQ(info.format.bitsPerSample, c.bits);
     const double tick = c.rate * 125.0 / (125 * 50);
     EXPECT_NEAR(double(info.Frames()), c.ms * c.rate / 1000.0, tick);
   }
@@ -206,8 +227,8 @@ TEST(QxplayTool, TheDemoRendersForItsWholeLength) {
   EXPECT_GT(ms, 20000);
   const std::string out = TempPath("demo.wav");
   ASSERT_EQ(Qxplay("render " + Quote(QX_DEMO_MODULE) + " -o " + Quote(out)).status, 0);
-  WavInfo wav;
-  ASSERT_TRUE(ReadWavInfo(out, wav));
+  wavefile::WaveInfo wav;
+  ASSERT_TRUE(wavefile::ReadWaveInfo(out, wav));
   EXPECT_NEAR(double(wav.Frames()), ms * 44.1, 882);
 }
 
@@ -282,8 +303,8 @@ TEST(QxplayTool, RenderAllMirrorsTheTreeAndListsTheFailures) {
   r = Qxplay("render --all " + Quote(in) + " -o " + Quote(out) + " --seconds 1 --format wav");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no progress line off a terminal
-  WavInfo info;
-  ASSERT_TRUE(ReadWavInfo(out + "/a/b/two.MOD.wav", info));
+  wavefile::WaveInfo info;
+  ASSERT_TRUE(wavefile::ReadWaveInfo(out + "/a/b/two.MOD.wav", info));
   EXPECT_NEAR(double(info.Frames()), 44100, 882);
 }
 

@@ -3,26 +3,27 @@
 #include <algorithm>
 #include <fstream>
 
-#include "wav_file.h"
+#include "wavefile/wave_reader.h"
 
 bool ReadRender(const std::string& path, Render& render, std::string& error) {
-  WavInfo info;
-  if (!ReadWavInfo(path, info)) {
+  wavefile::WaveInfo info;
+  if (!wavefile::ReadWaveInfo(path, info)) {
     error = "not a PCM WAVE file";
     return false;
   }
-  if (info.bitsPerSample != 16 || info.channels < 1 || info.channels > 2) {
+  const wavefile::PcmFormat& format = info.format;
+  if (format.bitsPerSample != 16 || format.channels < 1 || format.channels > 2) {
     error = "not 16-bit mono or stereo";
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(info.dataOffset));
   const size_t frames = static_cast<size_t>(info.Frames());
-  render.rate = info.rate;
+  render.rate = format.rate;
   render.left.assign(frames, 0);
   render.right.assign(frames, 0);
   std::vector<uint8_t> chunk(size_t{1} << 16);
-  const size_t align = info.BlockAlign();
+  const size_t align = format.BlockAlign();
   size_t done = 0;
   while (done < frames) {
     const size_t n = std::min(frames - done, chunk.size() / align);
@@ -34,7 +35,7 @@ bool ReadRender(const std::string& path, Render& render, std::string& error) {
       const uint8_t* p = chunk.data() + i * align;
       const auto l = static_cast<int16_t>(p[0] | p[1] << 8);
       render.left[done + i] = l;
-      render.right[done + i] = info.channels == 2 ? static_cast<int16_t>(p[2] | p[3] << 8) : l;
+      render.right[done + i] = format.channels == 2 ? static_cast<int16_t>(p[2] | p[3] << 8) : l;
     }
     done += n;
   }

@@ -10,6 +10,8 @@ using Args = std::vector<std::string>;
 int RunInfo(const Args& args);
 int RunRender(const Args& args);
 int RunPlay(const Args& args);
+// --formats: the module formats the library reads, one a line with its loader and version.
+int RunFormats(const Args& args);
 
 // Prints "qxplay: MESSAGE" and the pointer to --help on standard error; returns 2.
 int UsageError(const std::string& message);

@@ -5,12 +5,12 @@
 #include "error_messages.h"
 
 uint64_t OutputFormat::OptionWord() const {
-  uint64_t word = kDefaultDeviceOptions & ~uint64_t{0x3FFFF};
-  word |= rate & 0x3FFFF;
-  if (mono) word = (word & ~uint64_t{0x80000}) | 0x40000;
-  if (eightBit) word = (word & ~uint64_t{0x200000}) | 0x100000;
-  if (!interpolation) word &= ~uint64_t{0x400000};
-  if (!quality) word &= ~uint64_t{0x2000000};
+  uint64_t word = QX_DEFAULT_DEVICE_OPTIONS & ~QX_OPT_RATE_MASK;
+  word |= rate & QX_OPT_RATE_MASK;
+  if (mono) word = (word & ~QX_OPT_STEREO) | QX_OPT_MONO;
+  if (eightBit) word = (word & ~QX_OPT_16BIT) | QX_OPT_8BIT;
+  if (!interpolation) word &= ~QX_OPT_INTERPOLATION;
+  if (!quality) word &= ~QX_OPT_QUALITY;
   return word;
 }
 
@@ -28,7 +28,7 @@ int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options,
                const REVERBVALUES* echo, Module& out) {
   out = Module{};
   // The device keeps what it needs of the record when it is configured here.
-  cBasePlayer* player = engine.CreatePlayer(0, kWaveDevice, static_cast<int64_t>(options),
+  cBasePlayer* player = engine.CreatePlayer(0, QX_WAVEOUT_DEVICE, static_cast<int64_t>(options),
                                             const_cast<REVERBVALUES*>(echo));
   if (player == nullptr) return QX_ERR_NO_MEMORY;
   if (int r = player->Load(path.c_str(), nullptr, 0); r != 0) {

@@ -7,11 +7,6 @@
 #include "echo_option.h"
 #include "qx.h"
 
-// The player program's defaults for the wave-output device: 44100 Hz, stereo, 16-bit,
-// interpolation, callback, 16-bit sample store, 200 ms, 6 buffers.
-constexpr uint64_t kDefaultDeviceOptions = 0x0000060C8368AC44ull;
-constexpr uint32_t kWaveDevice = 1;
-
 struct OutputFormat {
   uint32_t rate = 44100;
   bool mono = false;
@@ -31,8 +26,8 @@ struct Module {
 // The echo record the device is configured with; the taps after the last given one stay 0.
 REVERBVALUES EchoRecord(const EchoOption& echo);
 
-// Creates a player bound to the wave device (with the echo record, or none) and loads the file.
-// Returns 0, or the engine's error code with no player left behind.
+// Creates a player bound to the wave-output device (with the echo record, or none) and loads the
+// file. Returns 0, or the engine's error code with no player left behind.
 int OpenModule(cQXEngine& engine, const std::string& path, uint64_t options,
                const REVERBVALUES* echo, Module& out);
 // Stops nothing: unloads and deletes the player.

@@ -75,7 +75,7 @@ int RunInfo(const Args& args) {
   int status = 0;
   for (const std::string& path : files) {
     Module m;
-    if (int r = OpenModule(*engine, path, kDefaultDeviceOptions, nullptr, m); r != 0) {
+    if (int r = OpenModule(*engine, path, QX_DEFAULT_DEVICE_OPTIONS, nullptr, m); r != 0) {
       if (json) PrintJsonFailure(path, r);
       ReportLoadFailure(path, r);
       status = 1;

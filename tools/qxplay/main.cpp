@@ -50,6 +50,8 @@ const char kHelp[] =
     "      keys: space pause/resume, n next order, p previous order, f play the sound effect over\n"
     "            the music, q quit (read from a pipe too, when standard input is not a terminal)\n"
     "\n"
+    "  --formats               the module formats the library reads, each with its loader and\n"
+    "                          the loader's version\n"
     "  --help                  this text\n"
     "\n"
     "Output goes through the QX_AUDIO backend: alsa (default), alsa:DEVICE, wav:PATH or null.\n"
@@ -77,5 +79,6 @@ int main(int argc, char** argv) {
   if (command == "info") return RunInfo(args);
   if (command == "render") return RunRender(args);
   if (command == "play") return RunPlay(args);
+  if (command == "--formats") return RunFormats(args);
   return UsageError("unknown command '" + command + "'");
 }

@@ -138,7 +138,8 @@ int RunPlay(const Args& args) {
   int status = 0;
   for (const std::string& path : files) {
     Module m;
-    if (int r = OpenModule(*engine, path, kDefaultDeviceOptions, echo ? &echoRecord : nullptr, m);
+    if (int r =
+            OpenModule(*engine, path, QX_DEFAULT_DEVICE_OPTIONS, echo ? &echoRecord : nullptr, m);
         r != 0) {
       ReportLoadFailure(path, r);
       status = 1;

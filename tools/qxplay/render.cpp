@@ -157,7 +157,7 @@ int RunRender(const Args& args) {
     std::remove(request.output.c_str());  // only the empty file made above
     return 1;
   }
-  cBasePCMDev* device = engine->devices[kWaveDevice];
+  cBasePCMDev* device = engine->devices[QX_WAVEOUT_DEVICE];
   const uint32_t rate = request.format.rate;
   uint64_t songMs = m.totalMs;
   if (request.seconds >= 0)
