@@ -13,7 +13,12 @@
 #include "playback/voices.h"
 
 cPlrMod* CreateModPlayer(cQXEngine* engine, int slot, cBasePCMDev* device) {
-  return new (std::nothrow) ModPlayer(engine, slot, device);
+  // The player's constructor allocates its loaders as well: no bad_alloc reaches the host.
+  try {
+    return new ModPlayer(engine, slot, device);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 ModPlayer::ModPlayer(cQXEngine* engine, int slot, cBasePCMDev* device)
