@@ -6,7 +6,8 @@
 # regression fixtures of tests/fixtures/fuzz (the log counts the seeds), and keeps the corpus it
 # grows in build-fuzz/corpus-<target> and what it finds in build-fuzz/findings-<target>/. Exits 1
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
-# Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload design",
+# Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_BUILD_JOBS=N compiles with
+# N jobs (default: one per core), FUZZ_TARGETS="load fxload design",
 # FUZZ_SEED=N fixes libFuzzer's random seed, FUZZ_TIMEOUT=S the time one input may take (default 10),
 # FUZZ_CORPUS=DIR grows the corpus in DIR-<target> instead, starting afresh, FUZZ_FLAGS more
 # libFuzzer flags.
@@ -19,7 +20,7 @@ build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_FUZZ=ON \
   -DQX_SANITIZE=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qx_fuzz_load qx_fuzz_fxload qx_fuzz_seeds qx_fuzz_design \
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target qx_fuzz_load qx_fuzz_fxload qx_fuzz_seeds qx_fuzz_design \
   qx_fuzz_design_seeds zelko_default_design >/dev/null
 
 seeds=$build/seeds
@@ -33,11 +34,12 @@ if [ -d ../shared/corpus/good ]; then
   corpus_seeds=$(find "$seeds/load" -type f | wc -l)
 fi
 "$build/bin/qx_fuzz_seeds" "$seeds/load"
-[ -d tests/fixtures/fuzz/load ] && cp tests/fixtures/fuzz/load/* "$seeds/load/" 2>/dev/null || true
-[ -d tests/fixtures/fuzz/fxload ] && cp tests/fixtures/fuzz/fxload/* "$seeds/fxload/" 2>/dev/null || true
+# The kept findings of tests/fixtures/fuzz, by kind: module/ for load, sfx/ for fxload, design/.
+cp tests/fixtures/fuzz/module/* "$seeds/load/"
+cp tests/fixtures/fuzz/sfx/* "$seeds/fxload/"
 "$build/bin/qx_fuzz_design_seeds" "$seeds/design"
 cp "$build/share/zelko/designs/zelko.des" "$seeds/design/"
-[ -d tests/fixtures/fuzz/design ] && cp tests/fixtures/fuzz/design/* "$seeds/design/" 2>/dev/null || true
+cp tests/fixtures/fuzz/design/* "$seeds/design/"
 # A few well-formed effects to start from.
 printf 'RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00data\x08\x00\x00\x00\x00\x10\x00\x20\x00\x30\x00\x40' \
   > "$seeds/fxload/mono16.wav"
