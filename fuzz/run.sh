@@ -35,11 +35,16 @@ if [ -d ../shared/corpus/good ]; then
 fi
 "$build/bin/qx_fuzz_seeds" "$seeds/load"
 # The kept findings of tests/fixtures/fuzz, by kind: module/ for load, sfx/ for fxload, design/.
-cp tests/fixtures/fuzz/module/* "$seeds/load/"
-cp tests/fixtures/fuzz/sfx/* "$seeds/fxload/"
+kind_of() {
+  case $1 in
+    load) echo module ;;
+    fxload) echo sfx ;;
+    *) echo "$1" ;;
+  esac
+}
+for target in load fxload design; do cp tests/fixtures/fuzz/"$(kind_of $target)"/* "$seeds/$target/"; done
 "$build/bin/qx_fuzz_design_seeds" "$seeds/design"
 cp "$build/share/zelko/designs/zelko.des" "$seeds/design/"
-cp tests/fixtures/fuzz/design/* "$seeds/design/"
 # A few well-formed effects to start from.
 printf 'RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00data\x08\x00\x00\x00\x00\x10\x00\x20\x00\x30\x00\x40' \
   > "$seeds/fxload/mono16.wav"
@@ -62,10 +67,11 @@ for target in $targets; do
   seed=()
   [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
   echo "== fuzzing $target for ${seconds}s"
+  kept=$(find "tests/fixtures/fuzz/$(kind_of "$target")" -type f | wc -l)
   if [ "$target" = load ]; then
-    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs, $corpus_seeds of them from ../shared/corpus/good"
+    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs, $corpus_seeds of them from ../shared/corpus/good, $kept kept findings"
   else
-    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs"
+    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs, $kept kept findings"
   fi
   log=$build/fuzz-$target.log
   if ! "$build/bin/qx_fuzz_$target" "$work" "$seeds/$target" -max_total_time="$seconds" \
