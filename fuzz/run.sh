@@ -3,7 +3,7 @@
 #   fuzz/run.sh [SECONDS]
 # Builds the targets with clang into build-fuzz, seeds each from ../shared/corpus/good (every file
 # under 1 MiB), the modules the test writers build, small designs, the default design and the
-# regression fixtures of tests/fixtures/fuzz (the log counts the seeds), and keeps the corpus it
+# kept findings of tests/fixtures/fuzz (the log counts the seeds), and keeps the corpus it
 # grows in build-fuzz/corpus-<target> and what it finds in build-fuzz/findings-<target>/. Exits 1
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
 # Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_BUILD_JOBS=N compiles with
@@ -20,8 +20,8 @@ build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_FUZZ=ON \
   -DQX_SANITIZE=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target qx_fuzz_load qx_fuzz_fxload qx_fuzz_seeds qx_fuzz_design \
-  qx_fuzz_design_seeds zelko_default_design >/dev/null
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target qx_fuzz_load qx_fuzz_fxload \
+  qx_fuzz_seeds qx_fuzz_design qx_fuzz_design_seeds zelko_default_design >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds"

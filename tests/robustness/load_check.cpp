@@ -87,7 +87,8 @@ uint32_t CheckEffectFile(cBasePCMDev* device, const std::string& path) {
   const int64_t loaded = MemThreadUsage().live;
   MemResetPeak();
   const uint32_t entry = player->FXLoad(path.c_str(), nullptr, 0);
-  EXPECT_LE(MemThreadUsage().peak - loaded, AllocationBound(ec ? 0 : size)) << size << "-byte input";
+  EXPECT_LE(MemThreadUsage().peak - loaded, AllocationBound(ec ? 0 : size))
+      << size << "-byte input";
   player->Play();  // renders the device's ring with the music
   if (entry != 0) {
     player->FXPlay(entry, 0);
