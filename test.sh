@@ -43,7 +43,8 @@ tsan_pass() {
 }
 
 fuzz_pass() {
-  echo "== Fuzz smoke: module, sound-effect and design loading under the sanitizers, 25 s each"
+  echo "== Fuzz smoke: module, sound-effect and design loading under the sanitizers, 25 s each,"
+  echo "   seeded from the corpus, the test writers and the kept findings of tests/fixtures/fuzz"
   FUZZ_SEED=1 FUZZ_TIMEOUT=30 FUZZ_CORPUS=build-fuzz/smoke fuzz/run.sh 25
 }
 

@@ -3,10 +3,11 @@
 #   fuzz/run.sh [SECONDS]
 # Builds the targets with clang into build-fuzz, seeds each from ../shared/corpus/good (every file
 # under 1 MiB), the modules the test writers build, small designs, the default design and the
-# regression fixtures of tests/fixtures/fuzz (the log counts the seeds), and keeps the corpus it
+# kept findings of tests/fixtures/fuzz (the log counts the seeds), and keeps the corpus it
 # grows in build-fuzz/corpus-<target> and what it finds in build-fuzz/findings-<target>/. Exits 1
 # when a target found something (a crash, a sanitizer report, a leak, a timeout, too much memory).
-# Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_TARGETS="load fxload design",
+# Environment: FUZZ_JOBS=N runs N workers per target (default 1), FUZZ_BUILD_JOBS=N compiles with
+# N jobs (default: one per core), FUZZ_TARGETS="load fxload design",
 # FUZZ_SEED=N fixes libFuzzer's random seed, FUZZ_TIMEOUT=S the time one input may take (default 10),
 # FUZZ_CORPUS=DIR grows the corpus in DIR-<target> instead, starting afresh, FUZZ_FLAGS more
 # libFuzzer flags.
@@ -19,8 +20,8 @@ build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_FUZZ=ON \
   -DQX_SANITIZE=ON -DQX_BUILD_TESTS=OFF -DQX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qx_fuzz_load qx_fuzz_fxload qx_fuzz_seeds qx_fuzz_design \
-  qx_fuzz_design_seeds zelko_default_design >/dev/null
+cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-$(nproc)}" --target qx_fuzz_load qx_fuzz_fxload \
+  qx_fuzz_seeds qx_fuzz_design qx_fuzz_design_seeds zelko_default_design >/dev/null
 
 seeds=$build/seeds
 rm -rf "$seeds"
@@ -33,11 +34,17 @@ if [ -d ../shared/corpus/good ]; then
   corpus_seeds=$(find "$seeds/load" -type f | wc -l)
 fi
 "$build/bin/qx_fuzz_seeds" "$seeds/load"
-[ -d tests/fixtures/fuzz/load ] && cp tests/fixtures/fuzz/load/* "$seeds/load/" 2>/dev/null || true
-[ -d tests/fixtures/fuzz/fxload ] && cp tests/fixtures/fuzz/fxload/* "$seeds/fxload/" 2>/dev/null || true
+# The kept findings of tests/fixtures/fuzz, by kind: module/ for load, sfx/ for fxload, design/.
+kind_of() {
+  case $1 in
+    load) echo module ;;
+    fxload) echo sfx ;;
+    *) echo "$1" ;;
+  esac
+}
+for target in load fxload design; do cp tests/fixtures/fuzz/"$(kind_of $target)"/* "$seeds/$target/"; done
 "$build/bin/qx_fuzz_design_seeds" "$seeds/design"
 cp "$build/share/zelko/designs/zelko.des" "$seeds/design/"
-[ -d tests/fixtures/fuzz/design ] && cp tests/fixtures/fuzz/design/* "$seeds/design/" 2>/dev/null || true
 # A few well-formed effects to start from.
 printf 'RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00data\x08\x00\x00\x00\x00\x10\x00\x20\x00\x30\x00\x40' \
   > "$seeds/fxload/mono16.wav"
@@ -60,10 +67,11 @@ for target in $targets; do
   seed=()
   [ -n "${FUZZ_SEED:-}" ] && seed=(-seed="$FUZZ_SEED")
   echo "== fuzzing $target for ${seconds}s"
+  kept=$(find "tests/fixtures/fuzz/$(kind_of "$target")" -type f | wc -l)
   if [ "$target" = load ]; then
-    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs, $corpus_seeds of them from ../shared/corpus/good"
+    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs, $corpus_seeds of them from ../shared/corpus/good, $kept kept findings"
   else
-    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs"
+    echo "seeds: $(find "$seeds/$target" -type f | wc -l) inputs, $kept kept findings"
   fi
   log=$build/fuzz-$target.log
   if ! "$build/bin/qx_fuzz_$target" "$work" "$seeds/$target" -max_total_time="$seconds" \

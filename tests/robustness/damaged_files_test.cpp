@@ -1,7 +1,8 @@
 // Every damaged file loads or fails with an engine error code, takes no more heap than its size
 // allows, has a song length that a scan reached, and renders; afterwards nothing of it is left on
-// the heap. The files: the fuzz regression inputs kept in tests/fixtures/fuzz, the damaged files of
-// the corpus, and (for the allocation bound) its good files.
+// the heap. The files: the fuzz findings kept in tests/fixtures/fuzz (modules, and sound effects,
+// which load or are refused), the damaged files of the corpus, and (for the allocation bound) its
+// good files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,22 +17,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> FixtureFiles(const std::string& target) {
+const fs::path kFindings = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "fuzz";
+
+std::vector<std::string> FindingFiles(const std::string& kind) {
   std::vector<std::string> files;
-  const fs::path dir =
-      fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "fuzz" / target;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
+  for (const auto& entry : fs::directory_iterator(kFindings / kind, ec))
     if (entry.is_regular_file()) files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }
 
 TEST(DamagedFiles, FuzzFindingsLoadOrFailWithTheirCode) {
-  const std::vector<std::string> files = FixtureFiles("load");
-  if (files.empty()) GTEST_SKIP() << "no fuzz finding kept";
+  const std::vector<std::string> files = FindingFiles("module");
+  ASSERT_FALSE(files.empty()) << kFindings / "module";
   CheckDevice device;
   for (const std::string& file : files) CheckFile(device.get(), file);
+}
+
+TEST(DamagedFiles, FuzzFoundSoundEffectsLoadOrAreRefused) {
+  const std::vector<std::string> files = FindingFiles("sfx");
+  ASSERT_FALSE(files.empty()) << kFindings / "sfx";
+  CheckDevice device;
+  for (const std::string& file : files) CheckEffectFile(device.get(), file);
+}
+
+// A finding kept anywhere else would be replayed by no test (design files are the design tests').
+TEST(DamagedFiles, FuzzFindingsLieInTheFolderOfTheirKind) {
+  for (const auto& entry : fs::directory_iterator(kFindings)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory())
+      EXPECT_TRUE(name == "module" || name == "sfx" || name == "design") << name;
+    else
+      EXPECT_EQ(name, "README.md");
+  }
 }
 
 TEST(DamagedFiles, CorpusDamagedFilesLoadOrFailWithTheirCode) {

@@ -8,6 +8,7 @@
 #include "engine/memory.h"
 #include "playback/mod_player.h"
 #include "robustness/allocation_bound.h"
+#include "support/mod_writer.h"
 
 namespace {
 
@@ -69,4 +70,32 @@ LoadCheck CheckFile(cBasePCMDev* device, const std::string& path) {
 
 LoadCheck CheckBytes(cBasePCMDev* device, const std::vector<uint8_t>& bytes) {
   return Check(device, nullptr, bytes.data(), bytes.size());
+}
+
+uint32_t CheckEffectFile(cBasePCMDev* device, const std::string& path) {
+  SCOPED_TRACE(path);
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  ModWriter music;
+  music.sample(1, ModSampleSpec().Length(64).Loop(0, 64)).row(0, {Note(48, 1)});
+  const std::vector<uint8_t> song = music.bytes();
+  auto* player = static_cast<ModPlayer*>(CreateModPlayer(nullptr, -1, device));
+  const int64_t before = MemThreadUsage().live;
+  EXPECT_EQ(player->Load(nullptr, song.data(), static_cast<uint32_t>(song.size())), QX_OK);
+  const int64_t loaded = MemThreadUsage().live;
+  MemResetPeak();
+  const uint32_t entry = player->FXLoad(path.c_str(), nullptr, 0);
+  EXPECT_LE(MemThreadUsage().peak - loaded, AllocationBound(ec ? 0 : size))
+      << size << "-byte input";
+  player->Play();  // renders the device's ring with the music
+  if (entry != 0) {
+    player->FXPlay(entry, 0);
+    device->Flush();  // and again, the effect over it
+    player->FXFree(entry);
+  }
+  player->Stop();
+  player->Unload();
+  EXPECT_EQ(MemThreadUsage().live, before) << "heap left behind";
+  player->Delete();
+  return entry;
 }

@@ -34,3 +34,7 @@ struct LoadCheck {
 // heap left behind.
 LoadCheck CheckFile(cBasePCMDev* device, const std::string& path);
 LoadCheck CheckBytes(cBasePCMDev* device, const std::vector<uint8_t>& bytes);
+
+// Loads a file as a sound effect over a playing module, plays and frees it, and expects the
+// allocation bound and no heap left behind. Returns the effect's entry (0: refused).
+uint32_t CheckEffectFile(cBasePCMDev* device, const std::string& path);
