@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything and runs all tests: a Release build, then the tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer, then a short run of
-# the fuzz targets (fuzz/run.sh). Installs missing Debian packages first.
+# Checks the sources' format, then builds everything and runs all tests: a Release build, then the
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then the threading tests under
+# ThreadSanitizer, then a short run of the fuzz targets (fuzz/run.sh). Installs missing Debian
+# packages first.
 # Each pass builds only what it runs (the Release pass leaves out the benchmarks, which no test
 # runs; the sanitizer passes leave out the player) and ends with a line of its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 jobs=$(nproc)
+
+echo "== Format check"
+scripts/format.sh --check
 
 # Runs one pass and prints its wall-clock time and the CPU time of everything it ran.
 timed() {

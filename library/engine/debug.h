@@ -1,5 +1,5 @@
-// Debug traces at fixed points of the library. Silent unless QX_DEBUG=1 is in the environment, in which
-// case every trace goes to standard error as one line.
+// Debug traces at fixed points of the library. Silent unless QX_DEBUG=1 is in the environment, in
+// which case every trace goes to standard error as one line.
 #pragma once
 
 void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

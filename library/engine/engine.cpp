@@ -46,7 +46,8 @@ void cQXEngine::QueryPCMDevice(uint32_t index, uint32_t* caps, char* name, char*
   if (description && device->description) std::strcpy(description, device->description);
 }
 
-cBasePlayer* cQXEngine::CreatePlayer(uint32_t type, uint32_t device, int64_t parameter, void* data) {
+cBasePlayer* cQXEngine::CreatePlayer(uint32_t type, uint32_t device, int64_t parameter,
+                                     void* data) {
   int slot = 0;
   while (slot < 16 && players[slot] != nullptr) ++slot;
   if (slot == 16 || type != 0) return nullptr;

@@ -25,7 +25,8 @@ struct ImageState {
 // Initial-exec: inside the shared library every read would otherwise call __tls_get_addr.
 thread_local ImageState image __attribute__((tls_model("initial-exec")));
 
-// Copies count bytes at the cursor into out, zero-filling what lies outside the image, and advances.
+// Copies count bytes at the cursor into out, zero-filling what lies outside the image, and
+// advances.
 void Take(uint8_t* out, uint32_t count) {
   int64_t from = image.cursor;
   image.cursor += count;
@@ -160,8 +161,12 @@ void ReadArray(Word* dest, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) dest[i] = readOne();
 }
 
-uint16_t DecodeU16BE(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint16_t DecodeU16LE(const uint8_t* p) { return static_cast<uint16_t>(p[1] << 8 | p[0]); }
+uint16_t DecodeU16BE(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+uint16_t DecodeU16LE(const uint8_t* p) {
+  return static_cast<uint16_t>(p[1] << 8 | p[0]);
+}
 uint32_t DecodeU32BE(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }

@@ -1,16 +1,17 @@
 // The module image: an in-memory copy of the file being loaded, read by one sequential reader.
 //
 // Every loader reads its file through these operations. No read ever leaves the image: a read at or
-// past the end yields zeros for the missing bytes and makes ReadFailed() report failure until the next
-// rewind or image, so loaders' checkpoints catch truncated files. The detection rewinds before every
-// loader's Identify and Load, so one loader's probing never fails another's load.
+// past the end yields zeros for the missing bytes and makes ReadFailed() report failure until the
+// next rewind or image, so loaders' checkpoints catch truncated files. The detection rewinds before
+// every loader's Identify and Load, so one loader's probing never fails another's load.
 //
 // The image is per thread (one load at a time on a thread, as the loaders' shared state requires).
 #pragma once
 
 #include <cstdint>
 
-// Makes the image from a whole file. Returns 0, 2 when the file cannot be opened, 1 when memory fails.
+// Makes the image from a whole file. Returns 0, 2 when the file cannot be opened, 1 when memory
+// fails.
 int ImageFromFile(const char* fileName);
 // Makes the image over host memory, which the library never frees.
 void ImageFromMemory(const void* memory, uint32_t size);
@@ -19,7 +20,7 @@ void ImageRelease();
 
 // Releases the image when the scope that made it ends, on every path.
 class ImageScope {
-public:
+ public:
   ImageScope() = default;
   ImageScope(const ImageScope&) = delete;
   ImageScope& operator=(const ImageScope&) = delete;

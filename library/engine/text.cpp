@@ -28,11 +28,16 @@ constexpr size_t kMaxMessageBytes = 32767;
 
 uint32_t LineWidth(int kind) {
   switch (kind) {
-    case 2: return 40;
-    case 5: return 32;
-    case 10: return 132;
-    case 11: return 36;
-    default: return 0;
+    case 2:
+      return 40;
+    case 5:
+      return 32;
+    case 10:
+      return 132;
+    case 11:
+      return 36;
+    default:
+      return 0;
   }
 }
 }  // namespace

@@ -11,9 +11,9 @@ struct MODDATA;
 char* DupName(const void* field, uint32_t width);
 
 // Reads a song message at the cursor into module.message. kind is the line width: 2 -> 40 bytes,
-// 5 -> 32 bytes with count in lines, 10 -> 132, 11 -> 36 (count in bytes for all but kind 5). Each line
-// loses its trailing blanks and zeros and ends with a line feed. Stores 0 or 1 as the last error and
-// returns true on success.
+// 5 -> 32 bytes with count in lines, 10 -> 132, 11 -> 36 (count in bytes for all but kind 5). Each
+// line loses its trailing blanks and zeros and ends with a line feed. Stores 0 or 1 as the last
+// error and returns true on success.
 bool ReadSongMessage(MODDATA& module, uint32_t count, int kind);
 
 bool BytesEqual(const void* a, const void* b, uint32_t count);

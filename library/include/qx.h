@@ -1,8 +1,9 @@
 // QX music library: the public interface.
 //
-// A host creates one engine with qxCreateEngine(), lists the PCM output devices with QueryPCMDevice(),
-// creates one module player per module with CreatePlayer() and drives it through the cBasePlayer
-// operations. This header is the only door into the library; hosts include nothing else of it.
+// A host creates one engine with qxCreateEngine(), lists the PCM output devices with
+// QueryPCMDevice(), creates one module player per module with CreatePlayer() and drives it through
+// the cBasePlayer operations. This header is the only door into the library; hosts include nothing
+// else of it.
 //
 // The order of the virtual operations below is the slot order and part of the interface: keep it.
 #ifndef QX_H
@@ -12,8 +13,8 @@
 
 #define QX_API __attribute__((visibility("default")))
 
-// Engine error codes: 0 success, 1..16 failures. Library operations return them and the player's Load
-// keeps its final result for GetMyLastError().
+// Engine error codes: 0 success, 1..16 failures. Library operations return them and the player's
+// Load keeps its final result for GetMyLastError().
 enum QxError : int {
   QX_OK = 0,
   QX_ERR_NO_MEMORY = 1,          // memory allocation failed
@@ -80,7 +81,8 @@ struct REVERBVALUES {
 #pragma pack(pop)
 static_assert(sizeof(REVERBVALUES) == 42, "REVERBVALUES is a 42-byte record");
 
-// Module information filled by cPlrMod::GetInfo. The texts stay owned by the player until it unloads.
+// Module information filled by cPlrMod::GetInfo. The texts stay owned by the player until it
+// unloads.
 struct MODINFO {
   uint16_t samples, instruments, patterns, orders, channels;
   const char* title;
@@ -92,69 +94,69 @@ struct MODINFO {
 
 // A module player. Delete() destroys it (there is no virtual destructor); unload first.
 class QX_API cBasePlayer {
-public:
+ public:
   cBasePlayer();
   cBasePlayer(const cBasePlayer&);
   cBasePlayer& operator=(const cBasePlayer&);
   virtual int Load(const char* fileName, const void* memory, uint32_t size) = 0;  // 0
-  virtual void Unload() = 0;                                                       // 1
-  virtual void Play() = 0;                                                         // 2
-  virtual void Pause(int paused) = 0;                                              // 3
-  virtual void Stop() = 0;                                                         // 4
-  virtual void SetSeparation(int32_t value) = 0;                                   // 5
-  virtual void SetBalance(int32_t value) = 0;                                      // 6: -64..64
-  virtual void SetVolume(int32_t value) = 0;                                       // 7: 0..64
-  virtual void NextOrder() = 0;                                                    // 8
-  virtual void PrevOrder() = 0;                                                    // 9
-  virtual void GetProgress(uint32_t* percent) = 0;                                 // 10
-  virtual void Reserved11() = 0;                                                   // 11
-  virtual void GetPosition(uint32_t* order, uint32_t* row) = 0;                    // 12
-  virtual void SetOrder(int32_t order) = 0;                                        // 13
+  virtual void Unload() = 0;                                                      // 1
+  virtual void Play() = 0;                                                        // 2
+  virtual void Pause(int paused) = 0;                                             // 3
+  virtual void Stop() = 0;                                                        // 4
+  virtual void SetSeparation(int32_t value) = 0;                                  // 5
+  virtual void SetBalance(int32_t value) = 0;                                     // 6: -64..64
+  virtual void SetVolume(int32_t value) = 0;                                      // 7: 0..64
+  virtual void NextOrder() = 0;                                                   // 8
+  virtual void PrevOrder() = 0;                                                   // 9
+  virtual void GetProgress(uint32_t* percent) = 0;                                // 10
+  virtual void Reserved11() = 0;                                                  // 11
+  virtual void GetPosition(uint32_t* order, uint32_t* row) = 0;                   // 12
+  virtual void SetOrder(int32_t order) = 0;                                       // 13
   virtual void GetTime(uint32_t* minutes, uint32_t* seconds, uint32_t* milliseconds) = 0;  // 14
-  virtual void Reserved15() = 0;                                                   // 15
-  virtual void GetTotalTime(uint32_t* milliseconds) = 0;                           // 16
-  virtual void Tick() = 0;                                                         // 17
-  virtual void Delete() = 0;                                                       // 18
-  virtual void SetOptions(uint32_t a, uint32_t b) = 0;                             // 19
-  virtual uint16_t GetActiveVoices() = 0;                                          // 20
-  uint32_t copied;  // carried by copies, not otherwise used
-  uint32_t tempo;   // current tempo in BPM, rewritten by every tick; the mixer reads it
+  virtual void Reserved15() = 0;                                                           // 15
+  virtual void GetTotalTime(uint32_t* milliseconds) = 0;                                   // 16
+  virtual void Tick() = 0;                                                                 // 17
+  virtual void Delete() = 0;                                                               // 18
+  virtual void SetOptions(uint32_t a, uint32_t b) = 0;                                     // 19
+  virtual uint16_t GetActiveVoices() = 0;                                                  // 20
+  uint32_t copied;         // carried by copies, not otherwise used
+  uint32_t tempo;          // current tempo in BPM, rewritten by every tick; the mixer reads it
   uint32_t tempoFraction;  // 1/256 BPM beyond tempo (0..255), rewritten with it; the mixer reads it
-protected:
+ protected:
   ~cBasePlayer() = default;
 };
 
 // A PCM output device with its mixer. The engine owns its devices.
 class QX_API cBasePCMDev {
-public:
+ public:
   cBasePCMDev();
   cBasePCMDev(const cBasePCMDev&);
   cBasePCMDev& operator=(const cBasePCMDev&);
-  virtual int Detect() = 0;                                                        // 0
-  virtual int Open() = 0;                                                          // 1
-  virtual void Close() = 0;                                                        // 2
-  virtual void Flush() = 0;                                                        // 3
-  virtual uint64_t GetPosition() = 0;                                              // 4
-  virtual void Configure(uint64_t options, const REVERBVALUES* echo) = 0;          // 5
+  virtual int Detect() = 0;                                                // 0
+  virtual int Open() = 0;                                                  // 1
+  virtual void Close() = 0;                                                // 2
+  virtual void Flush() = 0;                                                // 3
+  virtual uint64_t GetPosition() = 0;                                      // 4
+  virtual void Configure(uint64_t options, const REVERBVALUES* echo) = 0;  // 5
   virtual int16_t LoadSample(void* data, uint32_t length, uint32_t loopStart, uint32_t loopEnd,
-                             uint16_t flags) = 0;                                  // 6
-  virtual void FreeSample(int16_t handle) = 0;                                     // 7
-  virtual void* GetSampleData(int16_t handle) = 0;                                 // 8
-  virtual void ClearVoice(uint8_t voice) = 0;                                      // 9
-  virtual void SetVoiceVolume(uint8_t voice, uint8_t volume) = 0;                  // 10
-  virtual void SetVoiceFrequency(uint8_t voice, uint32_t hz) = 0;                  // 11
-  virtual void SetVoicePan(uint8_t voice, uint8_t pan) = 0;                        // 12
+                             uint16_t flags) = 0;                  // 6
+  virtual void FreeSample(int16_t handle) = 0;                     // 7
+  virtual void* GetSampleData(int16_t handle) = 0;                 // 8
+  virtual void ClearVoice(uint8_t voice) = 0;                      // 9
+  virtual void SetVoiceVolume(uint8_t voice, uint8_t volume) = 0;  // 10
+  virtual void SetVoiceFrequency(uint8_t voice, uint32_t hz) = 0;  // 11
+  virtual void SetVoicePan(uint8_t voice, uint8_t pan) = 0;        // 12
   virtual void StartVoice(uint8_t voice, int16_t sample, uint32_t startPos, uint32_t length,
                           uint32_t loopStart, uint32_t loopEnd, uint16_t flags) = 0;  // 13
-  virtual int IsVoiceActive(uint8_t voice) = 0;                                    // 14
-  virtual void Start() = 0;                                                        // 15
-  virtual void Pause(int paused) = 0;                                              // 16
-  virtual void Stop() = 0;                                                         // 17
-  virtual int AddTickClient(cBasePlayer* client) = 0;                              // 18
-  virtual void RemoveTickClient(cBasePlayer* client) = 0;                          // 19
-  virtual void SetSeparation(int32_t value) = 0;                                   // 20
-  virtual void SetBalance(int32_t value) = 0;                                      // 21
-  virtual void SetMasterVolume(int32_t value) = 0;                                 // 22
+  virtual int IsVoiceActive(uint8_t voice) = 0;                                       // 14
+  virtual void Start() = 0;                                                           // 15
+  virtual void Pause(int paused) = 0;                                                 // 16
+  virtual void Stop() = 0;                                                            // 17
+  virtual int AddTickClient(cBasePlayer* client) = 0;                                 // 18
+  virtual void RemoveTickClient(cBasePlayer* client) = 0;                             // 19
+  virtual void SetSeparation(int32_t value) = 0;                                      // 20
+  virtual void SetBalance(int32_t value) = 0;                                         // 21
+  virtual void SetMasterVolume(int32_t value) = 0;                                    // 22
   // A resonant low-pass filter on the voice's samples, from the next tick boundary: cutoff in 64ths
   // of the 0..127 filter scale (0..8128; frequency 110 x 2^(0.25 + cutoff / 1536) Hz), resonance
   // 0..127; cutoff QX_FILTER_OFF = no filter. A voice start clears the filter's memory; clearing
@@ -163,25 +165,27 @@ public:
   const char* name;
   const char* description;
   uint32_t caps;
-protected:
+
+ protected:
   ~cBasePCMDev() = default;
 };
 
 // The module player: the only kind of player the engine creates (type 0). Besides the cBasePlayer
 // operations it offers the module information and the sound effects.
 class QX_API cPlrMod : public cBasePlayer {
-public:
+ public:
   // Fills info from the loaded module and computes the song length (call once after a good Load).
   void GetInfo(MODINFO* info);
 
   // Sound effects: a library-wide table of mono RIFF WAVE samples played over the music.
-  void FXInit();                                                          // empties the table
-  uint32_t FXLoad(const char* fileName, const void* memory, uint32_t size);  // entry 1..255, 0 = failed
-  uint32_t FXPlay(uint32_t entry, uint32_t unused);                       // starts it on a free voice
-  void FXStop(uint32_t entry, uint32_t unused);                           // no operation
-  void FXFree(uint32_t entry);                                            // releases the entry
+  void FXInit();  // empties the table
+  uint32_t FXLoad(const char* fileName, const void* memory,
+                  uint32_t size);                    // entry 1..255, 0 = failed
+  uint32_t FXPlay(uint32_t entry, uint32_t unused);  // starts it on a free voice
+  void FXStop(uint32_t entry, uint32_t unused);      // no operation
+  void FXFree(uint32_t entry);                       // releases the entry
 
-protected:
+ protected:
   cPlrMod() = default;
   ~cPlrMod() = default;
 };
@@ -198,7 +202,7 @@ struct QX_API cQXEngine {
   void QueryPCMDevice(uint32_t index, uint32_t* caps, char* name, char* description);
   cBasePlayer* CreatePlayer(uint32_t type, uint32_t device, int64_t parameter, void* data);
 
-private:
+ private:
   cBasePCMDev* ownDevice_;  // the wave-output device this engine made; released with the engine
 };
 

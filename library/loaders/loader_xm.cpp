@@ -34,8 +34,8 @@ struct XmHeader {
   uint16_t defaultBpm;
   uint8_t orderTable[256];  // pattern per order; only headerSize - 20 bytes of it are in the file
 };
-constexpr uint16_t kXmLinearFreq = 0x01;  // XmHeader::flags: the linear frequency table
-constexpr uint32_t kFixedHeader = 20;  // header bytes from offset 60 before the order table
+constexpr uint16_t kXmLinearFreq = 0x01;     // XmHeader::flags: the linear frequency table
+constexpr uint32_t kFixedHeader = 20;        // header bytes from offset 60 before the order table
 constexpr uint16_t kPatternsFirst = 0x0104;  // versions before it store the instruments first
 
 // FastTracker 2 itself names itself so (some versions with a blank before the 2) or not at all.

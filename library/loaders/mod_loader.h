@@ -1,7 +1,8 @@
 // The interface every format loader implements, and what the loaders share.
 //
-// A load is the strict sequence Identify (on several loaders, in detection order) -> Prepare -> Load ->
-// Release -> ReadSampleData per sample. Work buffers exist only between Prepare and Release.
+// A load is the strict sequence Identify (on several loaders, in detection order) -> Prepare ->
+// Load -> Release -> ReadSampleData per sample. Work buffers exist only between Prepare and
+// Release.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ enum class SampleRead {
 };
 
 class ModLoader {
-public:
+ public:
   explicit ModLoader(MODDATA* module) : module(module) {}
   virtual ~ModLoader() = default;
   ModLoader(const ModLoader&) = delete;
@@ -55,7 +56,7 @@ public:
   virtual void GetFormatName(char* out) = 0;
   virtual void GetLoaderVersion(char* out) = 0;
 
-protected:
+ protected:
   // The model's allocation operations on this loader's module.
   int AllocPatternTables() { return ::AllocPatternTables(*module); }
   int AllocTrackTable() { return ::AllocTrackTable(*module); }

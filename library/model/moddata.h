@@ -25,28 +25,29 @@ enum : uint16_t {
 
 // Playback-rule bits (MODDATA::songFlags): which tracker's rules the player follows.
 enum : uint32_t {
-  SONG_PERIOD_TABLES = 0x1,       // notes map to periods by the finetune table or the linear formula
-  SONG_LINEAR_FREQ = 0x2,         // periods convert to frequencies by the linear table
-  SONG_FADE_RULES = 0x4,          // fade only for background voices / ended or released envelopes
-  SONG_PERIOD_PLUS8 = 0x8,        // the middle-C-rate formula adds 8 to every period
-  SONG_DELAY0_PLAYS = 0x10,       // a note delay of 0 plays the note on the first tick
-  SONG_INSTR_RESTARTS = 0x20,     // an instrument number restarts ended notes and resets the fade
-  SONG_NOTE_SAMPLE_ONLY = 0x40,   // a note without an instrument restarts only the sample
-  SONG_PORTA_SILENT_START = 0x80, // tone portamento on a silent channel starts the note normally
-  SONG_PORTA_INSTR_NOW = 0x100,   // tone portamento: instrument number takes effect at once
-  SONG_PORTA_ENV_RESTART = 0x200, // tone portamento: envelopes restart
-  SONG_PORTA_KEY_ON = 0x400,      // tone portamento: the key is pressed again
-  SONG_IT_MDL = 0x800,            // set by the IT and MDL loaders; no rule reads it
-  SONG_OFFSET_STOPS = 0x1000,     // a sample offset beyond the sample's end stops the note
-  SONG_KEYOFF_SILENCES = 0x2000,  // key-off without an active volume envelope silences at once
-  SONG_NO_CHANNEL_PAN = 0x4000,   // a new note does not take the channel's panning
+  SONG_PERIOD_TABLES = 0x1,      // notes map to periods by the finetune table or the linear formula
+  SONG_LINEAR_FREQ = 0x2,        // periods convert to frequencies by the linear table
+  SONG_FADE_RULES = 0x4,         // fade only for background voices / ended or released envelopes
+  SONG_PERIOD_PLUS8 = 0x8,       // the middle-C-rate formula adds 8 to every period
+  SONG_DELAY0_PLAYS = 0x10,      // a note delay of 0 plays the note on the first tick
+  SONG_INSTR_RESTARTS = 0x20,    // an instrument number restarts ended notes and resets the fade
+  SONG_NOTE_SAMPLE_ONLY = 0x40,  // a note without an instrument restarts only the sample
+  SONG_PORTA_SILENT_START = 0x80,  // tone portamento on a silent channel starts the note normally
+  SONG_PORTA_INSTR_NOW = 0x100,    // tone portamento: instrument number takes effect at once
+  SONG_PORTA_ENV_RESTART = 0x200,  // tone portamento: envelopes restart
+  SONG_PORTA_KEY_ON = 0x400,       // tone portamento: the key is pressed again
+  SONG_IT_MDL = 0x800,             // set by the IT and MDL loaders; no rule reads it
+  SONG_OFFSET_STOPS = 0x1000,      // a sample offset beyond the sample's end stops the note
+  SONG_KEYOFF_SILENCES = 0x2000,   // key-off without an active volume envelope silences at once
+  SONG_NO_CHANNEL_PAN = 0x4000,    // a new note does not take the channel's panning
   // Amiga songs timed by the vertical blank: every Fxx sets the speed, none the tempo.
   SONG_VBLANK = 0x100000,
   // The MOD loader's candidate for SONG_VBLANK, which the player decides at load (and clears).
   SONG_VBLANK_CANDIDATE = 0x200000,
   // FastTracker 2's pattern loop: E60 also sets the row the next pattern starts at.
   SONG_FT2_LOOP_START = 0x400000,
-  SONG_SLIDES_EVERY_TICK = 0x40000000,  // volume slides and portamentos act on a row's first tick too
+  SONG_SLIDES_EVERY_TICK =
+      0x40000000,  // volume slides and portamentos act on a row's first tick too
 };
 
 // The rules of each tracker family, as its loader sets them together.
@@ -91,7 +92,7 @@ constexpr int kMaxEnvPoints = 25;
 constexpr int kNotes = 120;
 
 struct ENVPOINT {
-  uint16_t tick;   // ticks since note start, rising
+  uint16_t tick;  // ticks since note start, rising
   uint16_t value;
 };
 
@@ -116,11 +117,11 @@ enum : uint16_t {
 
 // Oscillator for vibrato, tremolo and automatic vibrato.
 struct OSCSTATE {
-  uint8_t speed;      // phase step per tick
+  uint8_t speed;  // phase step per tick
   uint16_t depth;
   uint16_t oscFlags;  // OSC_ bits
   uint8_t phase;
-  int16_t value;      // current output
+  int16_t value;  // current output
   uint8_t sweep;
   uint16_t sweepPos;
 };
@@ -172,30 +173,30 @@ struct MODMACRO {
 };
 
 struct MODDATA {
-  uint8_t numChannels;        // pattern channels, at most 64
-  uint16_t numOrders;         // order positions in use, at most 256
-  uint16_t restartOrder;      // where a repeating song continues
+  uint8_t numChannels;    // pattern channels, at most 64
+  uint16_t numOrders;     // order positions in use, at most 256
+  uint16_t restartOrder;  // where a repeating song continues
   uint16_t numPatterns;
-  uint16_t numTracks;         // entries of tracks
+  uint16_t numTracks;  // entries of tracks
   uint16_t numInstruments;
   uint16_t numSamples;
-  uint8_t initSpeed;          // ticks per row at song start
-  uint8_t initTempo;          // BPM at song start; one tick lasts 2.5 / tempo seconds
-  uint8_t initTempoFrac;      // 1/256 BPM beyond initTempo: a tick lasts 2.5 / (tempo + frac / 256) s
-  uint8_t orders[kMaxOrders];          // pattern per order position (all valid below numOrders)
-  uint8_t chanPan[kMaxChannels];       // 0 left, 128 centre, 255 right
-  uint8_t chanVol[kMaxChannels];       // 0..64
-  uint8_t chanFlags[kMaxChannels];     // bit 0: surround
-  uint32_t songFlags;                  // SONG_ bits
+  uint8_t initSpeed;      // ticks per row at song start
+  uint8_t initTempo;      // BPM at song start; one tick lasts 2.5 / tempo seconds
+  uint8_t initTempoFrac;  // 1/256 BPM beyond initTempo: a tick lasts 2.5 / (tempo + frac / 256) s
+  uint8_t orders[kMaxOrders];       // pattern per order position (all valid below numOrders)
+  uint8_t chanPan[kMaxChannels];    // 0 left, 128 centre, 255 right
+  uint8_t chanVol[kMaxChannels];    // 0..64
+  uint8_t chanFlags[kMaxChannels];  // bit 0: surround
+  uint32_t songFlags;               // SONG_ bits
   char* title;
   char* trackerName;
-  char* message;                       // lines separated by line feeds
-  MODSAMPLE* samples;                  // numSamples
-  MODINSTR* instruments;               // numInstruments
-  uint16_t* patternTracks;             // numPatterns x numChannels: track of pattern p, channel c
-                                       // at p * numChannels + c; >= numTracks = empty channel
-  uint16_t* patternRows;               // numPatterns: rows of each pattern
-  uint8_t** tracks;                    // numTracks encoded tracks; null = empty track
+  char* message;            // lines separated by line feeds
+  MODSAMPLE* samples;       // numSamples
+  MODINSTR* instruments;    // numInstruments
+  uint16_t* patternTracks;  // numPatterns x numChannels: track of pattern p, channel c
+                            // at p * numChannels + c; >= numTracks = empty channel
+  uint16_t* patternRows;    // numPatterns: rows of each pattern
+  uint8_t** tracks;         // numTracks encoded tracks; null = empty track
   // Macros of CMD_MIDI_MACRO: parameters 0..0x7F run the channel's selected macro (0..15) with the
   // parameter, 0x80..0xFF their own fixed macro.
   MODMACRO paramMacros[16];
@@ -217,7 +218,9 @@ MODINSTR* AllocInstruments(MODDATA& module);
 // numSamples samples with handle -1, volumes 64 and panning 128.
 MODSAMPLE* AllocSamples(MODDATA& module);
 
-// Zeroes the block and writes the player's presets: channel volume 64, panning left, right, right, left.
+// Zeroes the block and writes the player's presets: channel volume 64, panning left, right, right,
+// left.
 void ModulePresets(MODDATA& module);
-// Frees everything the module holds (mixer handles through device when it is not null) and zeroes it.
+// Frees everything the module holds (mixer handles through device when it is not null) and zeroes
+// it.
 void ModuleRelease(MODDATA& module, cBasePCMDev* device);

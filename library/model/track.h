@@ -1,8 +1,8 @@
 // Pattern tracks: one byte string of row records per pattern channel.
 //
-// A record is a header byte (bits 0-4: record length with the header, 1..31; bits 5-7: repeat count r,
-// the record stands for r + 1 identical rows) followed by commands (code byte and its parameter bytes).
-// A track ends with the byte 0; rows beyond its end are empty.
+// A record is a header byte (bits 0-4: record length with the header, 1..31; bits 5-7: repeat count
+// r, the record stands for r + 1 identical rows) followed by commands (code byte and its parameter
+// bytes). A track ends with the byte 0; rows beyond its end are empty.
 #pragma once
 
 #include <cstdint>
@@ -47,15 +47,14 @@ const uint8_t* TrackFindRowFrom(TrackPosition& at, const uint8_t* track, uint32_
 
 // Reads the commands of one row record; a read past the record's end gives 0, which ends the row.
 class RowCursor {
-public:
-  explicit RowCursor(const uint8_t* record)
-      : pos_(record + 1), end_(record + (record[0] & 31)) {}
+ public:
+  explicit RowCursor(const uint8_t* record) : pos_(record + 1), end_(record + (record[0] & 31)) {}
   uint8_t Next() { return pos_ < end_ ? *pos_++ : 0; }
   void SkipParams(uint8_t code) {
     for (int n = CommandParams(code); n > 0; --n) Next();
   }
 
-private:
+ private:
   const uint8_t* pos_;
   const uint8_t* end_;
 };

@@ -11,9 +11,9 @@ constexpr uint32_t kGrowBytes = 512;
 struct TrackWriter {
   uint8_t* buffer = nullptr;
   uint32_t capacity = 0;
-  uint32_t length = 0;   // bytes written, including the header reserved for the next row
-  uint32_t current = 0;  // start of the row being written
-  uint32_t previous = 0; // start of the previous row record
+  uint32_t length = 0;    // bytes written, including the header reserved for the next row
+  uint32_t current = 0;   // start of the row being written
+  uint32_t previous = 0;  // start of the previous row record
   bool failed = false;    // the buffer could not grow for a row header
 };
 
@@ -57,8 +57,8 @@ namespace {
   return true;
 }
 
-// Keeps at least 32 free bytes behind the write position: a whole row record always fits, and so does
-// the header that closing a row reserves for the next one.
+// Keeps at least 32 free bytes behind the write position: a whole row record always fits, and so
+// does the header that closing a row reserves for the next one.
 inline bool KeepRoom() {
   return writer.capacity - 32 >= writer.length || Grow();
 }

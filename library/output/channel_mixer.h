@@ -136,7 +136,7 @@ class ChannelMixer {
   void SyncSounding(int index);
   int VoiceIndex(const MIXVOICE& voice) const { return static_cast<int>(&voice - voices); }
 
-  MixRoutine mix_ = nullptr;  // the loop of `routine` chosen by Prepare
+  MixRoutine mix_ = nullptr;      // the loop of `routine` chosen by Prepare
   MixRoutine monoMix_ = nullptr;  // its mono form: a filtered voice's samples before the filter
   int32_t filterInput_[kAccumEntries] = {};
   mutable std::mutex lock_;

@@ -85,8 +85,8 @@ class WaveOutDevice final : public cBasePCMDev {
   void QueueRing();
   void ReleaseBuffers();
 
-  std::mutex control_;            // host-side operations
-  std::mutex queueing_;           // a refill's last look at `stopping` and its write, against a stop
+  std::mutex control_;   // host-side operations
+  std::mutex queueing_;  // a refill's last look at `stopping` and its write, against a stop
   std::shared_mutex handleLock_;  // waveOut's lifetime against GetPosition
   uint32_t positionRate_ = 0;     // output rate of the open ring
   waveout::MessageQueue messages_;

@@ -45,28 +45,28 @@ constexpr int16_t kNoPendingRow = -1;
 constexpr int16_t kNoJump = -1;
 
 struct SequencerState {
-  uint16_t tick;             // tick within the row, or kTickBeforeRow
-  uint16_t speed;            // ticks per row
-  uint8_t tempo;             // BPM
-  uint8_t tempoFrac;         // 1/256 BPM beyond tempo
+  uint16_t tick;      // tick within the row, or kTickBeforeRow
+  uint16_t speed;     // ticks per row
+  uint8_t tempo;      // BPM
+  uint8_t tempoFrac;  // 1/256 BPM beyond tempo
   int16_t row;
   int16_t order;             // index into orders
   uint16_t patternRowCount;  // rows of the pattern being played
   uint16_t breakRow;         // row at which the next order starts
   OrderStep orderStep;
-  uint8_t pendingDelay;      // pattern delay: requested repetitions + 1
-  uint8_t delayCount;        // running count
+  uint8_t pendingDelay;       // pattern delay: requested repetitions + 1
+  uint8_t delayCount;         // running count
   ChannelLoops loopStartRow;  // pattern loop, per channel: the row the loop goes back to
   ChannelLoops loopCount;     // and the passes it has left
   int16_t pendingRow;         // row to continue from after the current row, or kNoPendingRow
   int16_t jumpOrder;          // a position jump's target in this row, or kNoJump
   uint16_t nextPatternStart;  // FastTracker 2's E60: 1 + the row the next order starts at; 0 none
   int32_t startCountdown;     // ticks to skip before playback starts, or kCountdownEnded
-  bool visited[kMaxOrders];  // order positions entered since the start or the last wrap
+  bool visited[kMaxOrders];   // order positions entered since the start or the last wrap
   std::bitset<kMaxOrders * kTrackedRows> playedRows;  // rows played since then, per order
-  bool songEnd;              // a position jump went to a position already played
-  int16_t globalVolume;      // 0..128
-  uint8_t masterVolume;      // 128
+  bool songEnd;          // a position jump went to a position already played
+  int16_t globalVolume;  // 0..128
+  uint8_t masterVolume;  // 128
 };
 
 struct PlayOptions {
@@ -82,14 +82,14 @@ struct PlayState {
   cBasePCMDev* device = nullptr;
   SequencerState seq{};
   PlayOptions options;
-  int numChannels = 0;                   // pattern channels
+  int numChannels = 0;  // pattern channels
   int numVoices = kVoices;
-  CHANREC* records = nullptr;            // numChannels channel records, then kVoices background records
+  CHANREC* records = nullptr;  // numChannels channel records, then kVoices background records
   std::array<CHANREC*, kVoices> voiceOwner{};  // record owning each voice, or null
-  CHANREC* current = nullptr;            // record of the channel being processed
-  CHANREC scratch{};                     // the current record as it was before this tick's commands
+  CHANREC* current = nullptr;                  // record of the channel being processed
+  CHANREC scratch{};  // the current record as it was before this tick's commands
   bool outOfVoicesReported = false;
-  uint32_t randomState = 1;              // per-player generator of the random waveform
+  uint32_t randomState = 1;  // per-player generator of the random waveform
   // Per channel, where its last row was found in its track: the next row is found from there.
   std::array<TrackPosition, kMaxChannels> trackAt{};
   // The module's channel panning and flags as loaded (playback may change the module's): every

@@ -129,7 +129,7 @@ void CmdJump(PlayState& s, uint8_t param) {
   if (q.delayCount != 0) return;
   // breakRow is 0 at every row but one whose break already named the row: a jump and a break on one
   // row go to that row of the jump's order, whichever channel holds which.
-  q.jumpOrder = param;  // the rest of the row still plays from the current pattern
+  q.jumpOrder = param;            // the rest of the row still plays from the current pattern
   q.orderStep = OrderStep::Next;  // the order step tells whether the target was played already
   q.nextPatternStart = 0;
 }

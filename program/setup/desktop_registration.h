@@ -20,7 +20,8 @@
 
 #include "setup/file_associations.h"
 
-inline constexpr char kDesktopEntryName[] = "net.korvid.Zelko.desktop";  // the installed launcher's id
+inline constexpr char kDesktopEntryName[] =
+    "net.korvid.Zelko.desktop";  // the installed launcher's id
 inline constexpr char kMimePackageName[] = "zelko.xml";
 
 struct DesktopFolders {

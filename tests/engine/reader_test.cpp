@@ -95,7 +95,9 @@ TEST(DupName, TrimsTrailingBlanksAndReplacesControlBytes) {
       {"Word    \0\0\0\0\0\0\0\0\0\0\0\0", 20, "Word"},
       {"                    ", 20, nullptr},
       {"\0\0\0\0", 4, nullptr},
-      {"a\x07" "b", 3, "a b"},
+      {"a\x07"
+       "b",
+       3, "a b"},
       {"ab\xE9", 3, "ab"},
       {"a\xE9z", 3, "a z"},
       {"exactly-eight", 8, "exactly-"},
@@ -135,11 +137,11 @@ TEST(SongMessage, WidthsCountsAndTruncation) {
     const char* expected;
   };
   const Case cases[] = {
-      {2, 0, "", ""},                                   // empty message, still allocated
+      {2, 0, "", ""},                                       // empty message, still allocated
       {2, 45, std::string(40, 'a') + "bc\0\0\0", nullptr},  // 40-byte lines; the short last line
       {11, 36 + 3, std::string(36, 'x') + "yz ", nullptr},
       {10, 5, "ab\0\0\0", "ab\n"},
-      {5, 3, "short", "short\n"},                        // count beyond the image: what is there
+      {5, 3, "short", "short\n"},  // count beyond the image: what is there
   };
   for (const Case& c : cases) {
     ImageFromMemory(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));

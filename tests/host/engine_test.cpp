@@ -9,8 +9,11 @@
 namespace {
 
 class Engine : public ::testing::Test {
-protected:
-  void SetUp() override { engine = qxCreateEngine(); ASSERT_NE(engine, nullptr); }
+ protected:
+  void SetUp() override {
+    engine = qxCreateEngine();
+    ASSERT_NE(engine, nullptr);
+  }
   void TearDown() override {
     for (cBasePlayer*& p : engine->players)
       if (p != nullptr) p->Delete();

@@ -7,8 +7,8 @@
 
 #include "loaders/loader_table.h"
 #include "support/corpus.h"
-#include "support/mod_writer.h"
 #include "support/loader_fixture.h"
+#include "support/mod_writer.h"
 #include "support/recording_device.h"
 
 namespace {

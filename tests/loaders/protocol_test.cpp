@@ -9,10 +9,11 @@
 
 namespace {
 
-// A loader for files that start with a given magic. Its Load makes `samples` 8-bit samples of the given
-// lengths whose data follows right behind the 4-byte magic, and fails with loadResult when set.
+// A loader for files that start with a given magic. Its Load makes `samples` 8-bit samples of the
+// given lengths whose data follows right behind the 4-byte magic, and fails with loadResult when
+// set.
 class FakeLoader final : public ModLoader {
-public:
+ public:
   FakeLoader(MODDATA* m, const char* magic) : ModLoader(m), magic_(magic) {}
   int Prepare() override {
     ++prepares;
@@ -42,12 +43,12 @@ public:
   int loadResult = 0;
   int prepares = 0, releases = 0;
 
-private:
+ private:
   const char* magic_;
 };
 
 class Protocol : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ModulePresets(module);
     auto first = std::make_unique<FakeLoader>(&module, "AAAA");

@@ -286,8 +286,8 @@ TEST_F(SettingsStoreTest, EverySettingComesBackAsItWasSaved) {
   SettingsStore loaded;
   ASSERT_EQ(loaded.Load(3), SETTINGS_OK);
   for (const SettingBinding& binding : settingBindings) {
-    EXPECT_EQ(0, std::memcmp(SettingField(loaded.values, binding), SettingField(store.values, binding),
-                             binding.bytes))
+    EXPECT_EQ(0, std::memcmp(SettingField(loaded.values, binding),
+                             SettingField(store.values, binding), binding.bytes))
         << binding.valueName;
   }
   for (int c = 0; c < kQuickCategoryCount; ++c) {

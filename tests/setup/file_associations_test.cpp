@@ -223,7 +223,8 @@ TEST_F(DesktopRegistrationTest, TheCheckedTypeNamesThePlayerUntilItsBoxIsCleared
   EXPECT_TRUE(page_->lastApplyOk());
   EXPECT_NE(QueryDefault("audio/x-it"), kDesktopEntryName);
   EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/mime/packages/zelko.xml"));
-  EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/applications/net.korvid.Zelko.desktop"));
+  EXPECT_FALSE(
+      std::filesystem::exists(folders_.dataHome + "/applications/net.korvid.Zelko.desktop"));
 }
 
 TEST_F(DesktopRegistrationTest, OwnTypesAreKnownByTheirGlobs) {
@@ -258,7 +259,8 @@ TEST_F(DesktopRegistrationTest, AnotherProgramsDefaultStays) {
   std::filesystem::create_directories(folders_.configHome);
   std::ofstream(folders_.configHome + "/mimeapps.list")
       << "[Default "
-         "Applications]\naudio/x-xm=other.desktop;\naudio/x-s3m=net.korvid.Zelko.desktop;other.desktop;\n"
+         "Applications]\naudio/x-xm=other.desktop;\naudio/"
+         "x-s3m=net.korvid.Zelko.desktop;other.desktop;\n"
          "[Removed Associations]\naudio/x-stm=net.korvid.Zelko.desktop;\n";
   Open(true);
   Apply();  // nothing checked: only the player's entries go
@@ -298,7 +300,8 @@ TEST_F(DesktopRegistrationTest, TheDesktopIconGoesToTheUsersDesktopFolder) {
   EXPECT_EQ(file, folder_ + "/Bureau/net.korvid.Zelko.desktop");
   const auto perms = std::filesystem::status(file).permissions();
   EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
-  EXPECT_FALSE(std::filesystem::exists(folders_.dataHome + "/applications/net.korvid.Zelko.desktop"));
+  EXPECT_FALSE(
+      std::filesystem::exists(folders_.dataHome + "/applications/net.korvid.Zelko.desktop"));
 }
 
 TEST(DesktopEntry, TheProgramIsQuotedForExec) {

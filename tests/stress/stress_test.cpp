@@ -1,6 +1,6 @@
-// One host thread drives a playing player with every position, volume and effect operation in random
-// order and timing while the device thread renders: run under ThreadSanitizer it must report no race,
-// and under the other sanitizers nothing may crash or leak.
+// One host thread drives a playing player with every position, volume and effect operation in
+// random order and timing while the device thread renders: run under ThreadSanitizer it must report
+// no race, and under the other sanitizers nothing may crash or leak.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,8 +18,8 @@ namespace {
 
 // 44100 Hz, stereo, 16-bit, interpolation, 16-bit store; 20 ms buffers x 3.
 constexpr uint64_t kStereo16 = 0x2E8AC44 | (uint64_t{20} << 28) | (uint64_t{3} << 40);
-constexpr uint64_t kThreadMode = 0x800000;    // output thread
-constexpr uint64_t kCallbackMode = 0x1000000; // callback function
+constexpr uint64_t kThreadMode = 0x800000;     // output thread
+constexpr uint64_t kCallbackMode = 0x1000000;  // callback function
 
 // A small 4-channel MOD: two patterns of notes on a looping sample, with a jump back to order 0.
 std::vector<uint8_t> TwoPatternMod() {
@@ -47,7 +47,8 @@ std::vector<uint8_t> TwoPatternMod() {
         cell[2] = 0x10;
         if (r == 63 && c == 0 && p == 1) cell[2] |= 0x0B;  // jump to order 0
       }
-  for (int i = 0; i < 256; ++i) mod[1084 + patterns * 1024 + i] = static_cast<uint8_t>((i * 7) ^ 0x55);
+  for (int i = 0; i < 256; ++i)
+    mod[1084 + patterns * 1024 + i] = static_cast<uint8_t>((i * 7) ^ 0x55);
   return mod;
 }
 
@@ -85,19 +86,46 @@ void Stress(uint64_t mode, unsigned seed) {
     for (int step = 0; step < 60; ++step) {
       uint32_t a = 0, b = 0, c = 0;
       switch (pick(13)) {
-        case 0: player->Pause(1); break;
-        case 1: player->Pause(0); break;
-        case 2: player->SetOrder(pick(5) - 1); break;
-        case 3: player->NextOrder(); break;
-        case 4: player->PrevOrder(); break;
-        case 5: player->SetVolume(pick(65)); break;
-        case 6: player->SetBalance(pick(129) - 64); break;
-        case 7: if (effect != 0) player->FXPlay(effect, 0); break;
-        case 8: player->GetProgress(&a); break;
-        case 9: player->GetPosition(&a, &b); break;
-        case 10: player->GetTime(&a, &b, &c); player->GetActiveVoices(); break;
-        case 11: player->SetOptions(pick(8), pick(2) ? 0xC0000000u : 0); break;
-        default: player->SetSeparation(pick(65)); break;
+        case 0:
+          player->Pause(1);
+          break;
+        case 1:
+          player->Pause(0);
+          break;
+        case 2:
+          player->SetOrder(pick(5) - 1);
+          break;
+        case 3:
+          player->NextOrder();
+          break;
+        case 4:
+          player->PrevOrder();
+          break;
+        case 5:
+          player->SetVolume(pick(65));
+          break;
+        case 6:
+          player->SetBalance(pick(129) - 64);
+          break;
+        case 7:
+          if (effect != 0) player->FXPlay(effect, 0);
+          break;
+        case 8:
+          player->GetProgress(&a);
+          break;
+        case 9:
+          player->GetPosition(&a, &b);
+          break;
+        case 10:
+          player->GetTime(&a, &b, &c);
+          player->GetActiveVoices();
+          break;
+        case 11:
+          player->SetOptions(pick(8), pick(2) ? 0xC0000000u : 0);
+          break;
+        default:
+          player->SetSeparation(pick(65));
+          break;
       }
       pause();
     }

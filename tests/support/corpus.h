@@ -15,7 +15,7 @@ std::string TempPath(const std::string& name);
 
 std::vector<unsigned char> ReadWholeFile(const std::string& path);
 
-#define SKIP_WITHOUT_CORPUS()                                      \
-  do {                                                             \
+#define SKIP_WITHOUT_CORPUS()                                       \
+  do {                                                              \
     if (!CorpusAvailable()) GTEST_SKIP() << "module corpus absent"; \
   } while (0)

@@ -46,7 +46,7 @@ struct ItInstrumentSpec {
   uint8_t newNoteAction = 0, dupCheckType = 0, dupCheckAction = 0;
   uint16_t fadeout = 0;
   uint8_t globalVolume = 128;
-  uint8_t defaultPan = 0x80;  // bit 7: do not use
+  uint8_t defaultPan = 0x80;                      // bit 7: do not use
   uint8_t filterCutoff = 0, filterResonance = 0;  // bit 7: set
   ItEnvelopeSpec volume{}, panning{}, pitch{};    // pitch flags 0x80: the filter envelope
   // Old layout (compatible version below 0x200) only:

@@ -19,8 +19,8 @@ void RecordingDevice::Configure(uint64_t opts, const REVERBVALUES* echo) {
   echoGiven = echo != nullptr;
 }
 
-int16_t RecordingDevice::LoadSample(void* data, uint32_t length, uint32_t loopStart, uint32_t loopEnd,
-                                    uint16_t flags) {
+int16_t RecordingDevice::LoadSample(void* data, uint32_t length, uint32_t loopStart,
+                                    uint32_t loopEnd, uint16_t flags) {
   int live = 0;
   for (size_t h = 1; h < samples.size(); ++h) live += samples[h].length != 0 ? 1 : 0;
   if (live >= maxSamples) return -1;

@@ -9,7 +9,7 @@
 #include "qx.h"
 
 class RecordingDevice final : public cBasePCMDev {
-public:
+ public:
   enum class Op {
     StartVoice,
     SetVolume,
@@ -21,10 +21,10 @@ public:
     SetFilter,  // value: cutoff; flags: resonance
   };
   struct Call {
-    int tick;         // value of tick when the call came
+    int tick;  // value of tick when the call came
     Op op;
-    int voice;        // -1 for sample operations
-    uint32_t value;   // volume, pan, Hz, handle or start position
+    int voice;       // -1 for sample operations
+    uint32_t value;  // volume, pan, Hz, handle or start position
     // StartVoice / LoadSample details
     int16_t sample = 0;
     uint32_t length = 0, loopStart = 0, loopEnd = 0;
@@ -60,8 +60,13 @@ public:
   void Start() override { ++starts; }
   void Pause(int paused) override { pausedState = paused; }
   void Stop() override { ++stops; }
-  int AddTickClient(cBasePlayer* c) override { client = c; return 0; }
-  void RemoveTickClient(cBasePlayer* c) override { if (client == c) client = nullptr; }
+  int AddTickClient(cBasePlayer* c) override {
+    client = c;
+    return 0;
+  }
+  void RemoveTickClient(cBasePlayer* c) override {
+    if (client == c) client = nullptr;
+  }
   void SetSeparation(int32_t v) override { separation = v; }
   void SetBalance(int32_t v) override { balance = v; }
   void SetMasterVolume(int32_t v) override { masterVolume = v; }
@@ -76,12 +81,12 @@ public:
   std::vector<Sample> samples;  // index = handle (0 unused)
   bool active[64] = {};         // what IsVoiceActive answers; StartVoice sets, ClearVoice clears
   int tick = 0;
-  int openResult = 0;           // what Open returns
+  int openResult = 0;  // what Open returns
   int opens = 0, closes = 0, flushes = 0, starts = 0, stops = 0, pausedState = 0;
-  uint64_t positionMs = 0;      // what GetPosition returns
+  uint64_t positionMs = 0;  // what GetPosition returns
   uint64_t options = 0;
   bool echoGiven = false;
   int32_t separation = 0, balance = 0, masterVolume = 64;
-  int maxSamples = 127;         // LoadSample refuses beyond this many live samples
+  int maxSamples = 127;  // LoadSample refuses beyond this many live samples
   cBasePlayer* client = nullptr;
 };

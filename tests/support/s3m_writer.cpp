@@ -138,7 +138,8 @@ std::vector<uint8_t> S3mWriter::bytes() const {
     out[h + 13] = static_cast<uint8_t>(data >> 16);
     Put16(out, h + 14, data & 0xFFFF);
     uint32_t frames = fields.length;
-    if (frames == 0) frames = static_cast<uint32_t>(fields.data.size() / ((fields.flags & 4) ? 2 : 1));
+    if (frames == 0)
+      frames = static_cast<uint32_t>(fields.data.size() / ((fields.flags & 4) ? 2 : 1));
     Put32(out, h + 16, frames);
     Put32(out, h + 20, fields.loopBegin);
     Put32(out, h + 24, fields.loopEnd);
