@@ -7,6 +7,7 @@
 #include "loaders/adpcm.h"
 #include "loaders/loader_table.h"
 #include "loaders/sample_bounds.h"
+#include "model/commands.h"
 
 namespace {
 
@@ -166,9 +167,11 @@ constexpr S3mCommand kCommands[] = {
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-// S sub-command x to the CMD_EXTENDED parameter base (y is added); -1 = nothing.
-constexpr int kSpecialBase[16] = {0x00, 0x30, 0x50, 0x40, 0x70, -1,   -1,   -1,
-                                  0x80, -1,   -1,   0x60, 0xC0, 0xD0, 0xE0, -1};
+// The S sub-commands Scream Tracker has, each stored as the extended command it stands for (S0 the
+// filter switch, S1 glissando, S2 finetune, S3/S4 the waveforms, S8 panning, SB..SE loop, cut,
+// delay and pattern delay); the others are dropped.
+constexpr bool kScreamTrackerSpecial[16] = {true, true,  true,  true, true, false, false, false,
+                                            true, false, false, true, true, true,  true,  false};
 
 void WriteCommand(uint8_t command, uint8_t info, int row) {
   if (command >= kCommandCount || kCommands[command].how == Write::kUnknown) {
@@ -189,8 +192,7 @@ void WriteCommand(uint8_t command, uint8_t info, int row) {
       TrackEffect(c.code, info);
       break;
     case Write::kSpecial:
-      if (int base = kSpecialBase[info >> 4]; base >= 0)
-        TrackEffect(14, static_cast<uint8_t>(base + (info & 0x0F)));
+      if (kScreamTrackerSpecial[info >> 4]) TrackEffect(14, SpecialAsExtended(info));
       break;
     case Write::kTempo:
       if (info > 0x20) {
