@@ -16,9 +16,9 @@ struct Setting {
   uint32_t rate;
   uint64_t flags;
 };
-constexpr uint64_t kStereo = 0x80000, kMono = 0x40000, k16Bit = 0x200000, k8Bit = 0x100000;
-constexpr uint64_t kInterpolation = 0x400000, kThread = 0x800000, kCallback = 0x1000000;
-constexpr uint64_t kQuality = 0x2000000;
+constexpr uint64_t kStereo = QX_OPT_STEREO, kMono = QX_OPT_MONO, k16Bit = QX_OPT_16BIT;
+constexpr uint64_t k8Bit = QX_OPT_8BIT, kInterpolation = QX_OPT_INTERPOLATION;
+constexpr uint64_t kThread = QX_OPT_THREAD, kCallback = QX_OPT_CALLBACK, kQuality = QX_OPT_QUALITY;
 constexpr Setting kSettings[] = {
     {4000, kStereo | k16Bit | kInterpolation | kCallback | kQuality},
     {6000, kMono | k8Bit | kThread},

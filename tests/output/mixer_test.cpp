@@ -290,7 +290,7 @@ TEST_F(Voices, StartsAndChangesTakeEffectAtTheTickBoundary) {
 }
 
 TEST_F(Voices, MutedVoiceIsSilentButMoves) {
-  StartOnFirstTick(100, 0, 0, 0x200);
+  StartOnFirstTick(100, 0, 0, VF_MUTED);
   for (int16_t s : rig.Render16(20)) EXPECT_EQ(s, 0);
   EXPECT_EQ(voice().position >> 11, 20u);
 }
@@ -385,38 +385,19 @@ TEST_P(Gains, PanLawThroughTheMatrix) {
   EXPECT_EQ(+v.mulRight, c.mulRight) << c.what;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, Gains,
     ::testing::Values(
-        GainCase{"centre", 255, 128, 0, true, {32, 0, 0, 32}, 126, 127, 63, 64, 1008, 1024},
-        GainCase{
-            "mono ignores pan", 255, 0, 0, false, {32, 0, 0, 32}, 255, 255, 64, 64, 1024, 1024},
-        GainCase{"quiet", 64, 128, 0, true, {32, 0, 0, 32}, 31, 32, 16, 16, 256, 256},
-        GainCase{"surround inverts right",
-                 255,
-                 128,
-                 0x400,
-                 true,
-                 {32, 0, 0, 32},
-                 126,
-                 127,
-                 63,
-                 -63,
-                 1008,
-                 -1008},
-        GainCase{"surround plays centred",
-                 255,
-                 0,
-                 0x400,
-                 true,
-                 {32, 0, 0, 32},
-                 126,
-                 127,
-                 63,
-                 -63,
-                 1008,
-                 -1008},
-        GainCase{"muted", 255, 128, 0x200, true, {32, 0, 0, 32}, 126, 127, 63, 64, 0, 0},
-        GainCase{"rounding", 3, 255, 0, true, {32, 0, 0, 32}, 0, 2, 0, 1, 0, 16}));
+        GainCase{"centre",           255, 128, 0, true,  {32, 0, 0, 32}, 126, 127, 63, 64, 1008, 1024},
+        GainCase{"mono ignores pan", 255, 0,   0, false, {32, 0, 0, 32}, 255, 255, 64, 64, 1024, 1024},
+        GainCase{"quiet",            64,  128, 0, true,  {32, 0, 0, 32}, 31,  32,  16, 16, 256,  256},
+        GainCase{"surround inverts right", 255, 128, VF_SURROUND, true, {32, 0, 0, 32},
+                 126, 127, 63, -63, 1008, -1008},
+        GainCase{"surround plays centred", 255, 0,   VF_SURROUND, true, {32, 0, 0, 32},
+                 126, 127, 63, -63, 1008, -1008},
+        GainCase{"muted",            255, 128, VF_MUTED, true, {32, 0, 0, 32}, 126, 127, 63, 64, 0, 0},
+        GainCase{"rounding",         3,   255, 0, true,  {32, 0, 0, 32}, 0,   2,   0,  1,  0,    16}));
+// clang-format on
 
 }  // namespace

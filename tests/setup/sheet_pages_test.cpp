@@ -236,7 +236,7 @@ TEST_F(SheetPagesTest, WinWaveRebuildsTheOptionWordBitForBit) {
   o.rate = 22050, o.sixteenBit = false, o.stereo = false, o.interpolation = false;
   o.highQuality = false, o.callbackFunction = false, o.bufferCount = 15, o.bufferMs = 1000;
   const uint64_t plain = BuildOptions(o);
-  EXPECT_EQ(plain, (15ull << 40) | (1000ull << 28) | 0x800000 | 0x100000 | 0x40000 | 22050);
+  EXPECT_EQ(plain, QxOptionBuffers(1000, 15) | QX_OPT_THREAD | QX_OPT_8BIT | QX_OPT_MONO | 22050);
   for (uint64_t word : {QX_DEFAULT_DEVICE_OPTIONS, plain,
                         BuildOptions({50000, true, false, true, false, true, 3, 100})}) {
     options_ = word;
@@ -264,8 +264,8 @@ TEST_F(SheetPagesTest, WinWaveControlsBuildTheirBits) {
   const uint64_t before = options_;
   EXPECT_EQ(options_, before);  // Cancel: nothing is built
   Apply();
-  EXPECT_EQ(options_,
-            (9ull << 40) | (200ull << 28) | 0x1000000 | 0x400000 | 0x200000 | 0x40000 | 22050);
+  EXPECT_EQ(options_, QxOptionBuffers(200, 9) | QX_OPT_CALLBACK | QX_OPT_INTERPOLATION |
+                          QX_OPT_16BIT | QX_OPT_MONO | 22050);
 }
 
 TEST_F(SheetPagesTest, SndPropertiesVolumeInPerCent) {

@@ -17,9 +17,10 @@
 namespace {
 
 // 44100 Hz, stereo, 16-bit, interpolation, 16-bit store; 20 ms buffers x 3.
-constexpr uint64_t kStereo16 = 0x2E8AC44 | (uint64_t{20} << 28) | (uint64_t{3} << 40);
-constexpr uint64_t kThreadMode = 0x800000;     // output thread
-constexpr uint64_t kCallbackMode = 0x1000000;  // callback function
+constexpr uint64_t kStereo16 = 44100 | QX_OPT_STEREO | QX_OPT_16BIT | QX_OPT_INTERPOLATION |
+                               QX_OPT_THREAD | QX_OPT_QUALITY | QxOptionBuffers(20, 3);
+constexpr uint64_t kThreadMode = QX_OPT_THREAD;
+constexpr uint64_t kCallbackMode = QX_OPT_CALLBACK;  // wins over the thread
 
 // A small 4-channel MOD: two patterns of notes on a looping sample, with a jump back to order 0.
 std::vector<uint8_t> TwoPatternMod() {
@@ -75,7 +76,8 @@ void Stress(uint64_t mode, unsigned seed) {
   auto pause = [&] { std::this_thread::sleep_for(std::chrono::microseconds(pick(1500))); };
 
   for (int round = 0; round < 6; ++round) {
-    auto* player = static_cast<cPlrMod*>(engine->CreatePlayer(0, 1, kStereo16 | mode, nullptr));
+    auto* player = static_cast<cPlrMod*>(
+        engine->CreatePlayer(0, QX_WAVEOUT_DEVICE, kStereo16 | mode, nullptr));
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(player->Load(nullptr, mod.data(), static_cast<uint32_t>(mod.size())), 0);
     MODINFO info;
